@@ -1,0 +1,192 @@
+// Expression code. Each translation pops its operands, loads them into
+// registers only now, writes its instructions and pushes its result as a
+// register operand. A comparison directly followed by Jz becomes one
+// compare-and-branch.
+#include <array>
+#include <cstdio>
+
+#include "codegen/asm.h"
+#include "codegen/operands.h"
+#include "codegen/passes.h"
+#include "codegen/translate.h"
+#include "driver/output.h"
+#include "icode/code.h"
+
+constexpr char kUnknownOpcode[] = "ERR: unknown opcode\n";
+
+struct ArithTemplates {
+    const char* immediate;  // D, L, right-hand text
+    const char* registers;  // D, L, R
+};
+
+constexpr char kAddImm[] = "   add  r%d r%d %s\n";
+constexpr char kAddReg[] = "   add  r%d r%d r%d\n";
+constexpr char kSubImm[] = "   sub  r%d r%d %s\n";
+constexpr char kSubReg[] = "   sub  r%d r%d r%d\n";
+constexpr char kMulImm[] = "   mul  r%d r%d %s\n";
+constexpr char kMulReg[] = "   mul  r%d r%d r%d\n";
+constexpr char kDivImm[] = "   div  r%d r%d %s\n";
+constexpr char kDivReg[] = "   div  r%d r%d r%d\n";
+constexpr char kAndImm[] = "   and  r%d r%d %s\n";
+constexpr char kAndReg[] = "   and  r%d r%d r%d\n";
+constexpr char kOrImm[] = "   or   r%d r%d %s\n";
+constexpr char kOrReg[] = "   or   r%d r%d r%d\n";
+
+constexpr char kFetch[] = "   ld   r%d @0 r%d\n";
+constexpr char kMinus[] = "   sub  r%d rz r%d\n";
+constexpr char kNot[] = "   xor  r%d r%d #-1\n";
+
+constexpr char kStoreLocal[] = "   st   @%d bp r%d\n";
+constexpr char kStoreGlobal[] = "   st   @%d rz r%d\n";
+constexpr char kStoreIndirect[] = "   st   @0 r%d r%d\n";
+
+constexpr char kCompare[] = "   sub  rz r%d %s\n";
+constexpr char kLoadZero[] = "   ld   r%d #0\n";
+constexpr char kLoadOne[] = "   ld   r%d #1\n";
+constexpr char kSkipLabel[] = "skip_%d";
+constexpr char kTargetLabel[] = "label_%d";
+constexpr char kLabelDefinition[] = ":%s\n";
+constexpr char kJoinedJz[] = "   ;; ---- Jz %d\n";
+
+constexpr char kJumpGe[] = "   jmp  ge %s\n";
+constexpr char kJumpGt[] = "   jmp  gt %s\n";
+constexpr char kJumpNeq[] = "   jmp  neq %s\n";
+constexpr char kJumpEq[] = "   jmp  eq %s\n";
+constexpr char kJumpLt[] = "   jmp  lt %s\n";
+constexpr char kJumpLe[] = "   jmp  le %s\n";
+
+using Text = std::array<char, 24>;
+
+static ArithTemplates arith_templates(int op) {
+    switch (op) {
+    case Index: case Add: return {kAddImm, kAddReg};
+    case Sub: return {kSubImm, kSubReg};
+    case Mul: return {kMulImm, kMulReg};
+    case Div: return {kDivImm, kDivReg};
+    case And: return {kAndImm, kAndReg};
+    case Or: return {kOrImm, kOrReg};
+    default: return {nullptr, nullptr};
+    }
+}
+
+// "#v" for an immediate right operand; "rz" for 0 when `zero_as_rz`.
+static Text immediate_text(int v, bool zero_as_rz) {
+    Text text{};
+    if (zero_as_rz && v == 0) std::snprintf(text.data(), text.size(), "rz");
+    else std::snprintf(text.data(), text.size(), "#%d", v);
+    return text;
+}
+
+void translate_arith(int op) {
+    Operand right = pop_operand();
+    Operand left = pop_operand();
+    int l = load_operand(left);
+    ArithTemplates t = arith_templates(op);
+    int d = 0;
+    if (right.kind == Lit) {
+        d = l != 0 ? l : alloc_register();
+        Text text = immediate_text(right.value, true);
+        if (t.immediate != nullptr) put(t.immediate, d, l, text.data());
+        else put("%s", kUnknownOpcode);
+    } else {
+        int r = load_operand(right);
+        d = choose_destination(l, r);
+        if (t.registers != nullptr) put(t.registers, d, l, r);
+        else put("%s", kUnknownOpcode);
+        if (l != 0) free_register();
+    }
+    push_operand(Reg, d, 0);
+}
+
+void translate_unary(int op) {
+    int s = load_operand(pop_operand());
+    int d = s != 0 ? s : alloc_register();
+    switch (op) {
+    case Fetch: put(kFetch, d, s); break;
+    case Minus: put(kMinus, d, s); break;
+    case Not: put(kNot, d, s); break;
+    default: put("%s", kUnknownOpcode); break;
+    }
+    push_operand(Reg, d, 0);
+}
+
+void translate_set() {
+    Operand value = pop_operand();
+    Operand target = pop_operand();
+    int v = load_operand(value);
+    switch (target.kind) {
+    case Lval: put(kStoreLocal, -target.value, v); break;
+    case Lvalg: put(kStoreGlobal, GLOBAL_BASE + target.value, v); break;
+    case Rval:
+    case Rvalg: {
+        int a = load_operand(target);
+        put(kStoreIndirect, a, v);
+        break;
+    }
+    case Reg: put(kStoreIndirect, target.value, v); break;
+    default: put("%s", kUnknownOpcode); break;
+    }
+    reset_registers();
+    clear_operands();
+}
+
+void write_inverse_jump(int op, const char* label) {
+    switch (op) {
+    case Lt: put(kJumpGe, label); break;
+    case Le: put(kJumpGt, label); break;
+    case Eq: put(kJumpNeq, label); break;
+    case Ne: put(kJumpEq, label); break;
+    case Ge: put(kJumpLt, label); break;
+    case Gt: put(kJumpLe, label); break;
+    default: put("%s", kUnknownOpcode); break;
+    }
+}
+
+// The comparison joined with the Jz at `jz`: branch when it is false.
+static void write_joined_branch(int op, int l, const Text& right, int jz) {
+    put(kCompare, l, right.data());
+    int target = read_operand(jz + 1);
+    Text label{};
+    std::snprintf(label.data(), label.size(), kTargetLabel, target);
+    write_inverse_jump(op, label.data());
+    reset_registers();
+    put(kJoinedJz, target);
+    write_line_comment(code_buffer.line_map[jz]);
+    current_position += opcode_size(Jz);
+}
+
+// The comparison's value, 0 or 1, built in register d.
+static void write_compare_value(int op, int l, const Text& right, int d) {
+    put(kCompare, l, right.data());
+    put(kLoadZero, d);
+    Text label{};
+    std::snprintf(label.data(), label.size(), kSkipLabel, next_skip_label());
+    write_inverse_jump(op, label.data());
+    put(kLoadOne, d);
+    put(kLabelDefinition, label.data());
+    push_operand(Reg, d, 0);
+}
+
+void translate_compare(int op) {
+    Operand right = pop_operand();
+    Operand left = pop_operand();
+    int l = load_operand(left);
+    bool immediate = right.kind == Lit;
+    Text text{};
+    int d = 0;
+    if (immediate) {
+        text = immediate_text(right.value, false);
+        d = l != 0 ? l : alloc_register();
+    } else {
+        int r = load_operand(right);
+        std::snprintf(text.data(), text.size(), "r%d", r);
+        d = choose_destination(l, r);
+    }
+    int next = current_position + 1;
+    if (next < code_top() && code_byte(next) == Jz) {
+        write_joined_branch(op, l, text, next);
+        return;
+    }
+    write_compare_value(op, l, text, d);
+    if (!immediate && l != 0) free_register();
+}

@@ -1,0 +1,35 @@
+// The object file and the listing, both written from the resolved code
+// buffer through the current output file.
+#include "icode/object.h"
+
+#include "driver/output.h"
+#include "icode/code.h"
+
+constexpr char kListingHead[] = "\n%5d %s ";
+constexpr char kListingOperand[] = "%d ";
+
+void write_word(int v) {
+    put_byte(operand_high(v));
+    put_byte(operand_low(v));
+}
+
+void write_object_header(std::FILE* file, int code_top, int data_top) {
+    output_file = file;
+    write_word(object_magic);
+    write_word(object_version);
+    write_word(code_top);
+    write_word(data_top);
+    for (int i = 0; i < 4; ++i) write_word(0);
+}
+
+void write_object_code() {
+    for (int p = 1; p < code_top(); ++p) put_byte(code_byte(p));
+}
+
+void write_listing() {
+    for (int q = 1; q < code_top(); q += opcode_size(code_byte(q))) {
+        std::uint8_t op = code_byte(q);
+        put(kListingHead, q, opcode_name(op));
+        for (int j = 0; j < operand_count(op); ++j) put(kListingOperand, read_operand(q + 1 + 2 * j));
+    }
+}
