@@ -1,0 +1,3 @@
+g;
+inc(a) { return a + g; }
+main() { g = 2; print(inc(3)); }
