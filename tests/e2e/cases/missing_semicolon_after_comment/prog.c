@@ -1,0 +1,3 @@
+main() { // a ( comment
+  x = 1 // another
+}

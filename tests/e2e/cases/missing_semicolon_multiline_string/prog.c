@@ -1,0 +1,4 @@
+main() {
+  print("a
+b
+c") }
