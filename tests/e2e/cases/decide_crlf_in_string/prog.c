@@ -1,0 +1,3 @@
+main() { print("a
+bc
+d"); }

@@ -1,0 +1,2 @@
+abcdefghijklmnopqrstuvwxyz01234_one;
+abcdefghijklmnopqrstuvwxyz01234_two;
