@@ -1,0 +1,1 @@
+main() { print(); print(, 1); print("ab", 2); }
