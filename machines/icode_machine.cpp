@@ -55,7 +55,7 @@ bool load_icode(std::span<const std::uint8_t> bytes, std::string_view name, Icod
         return fail(format("the file ends after %zu code bytes, its header announces %d",
                            bytes.size() - OBJECT_HEADER_BYTES, code_top - 1));
     if (bytes.size() > expected)
-        return fail(format("%zu bytes follow the %d code bytes its header announces",
+        return fail(format("%zu extra bytes after the %d code bytes its header announces",
                            bytes.size() - expected, code_top - 1));
 
     program.code_top = code_top;
