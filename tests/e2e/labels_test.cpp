@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -208,7 +207,7 @@ TEST(LabelsFaults, FindsUndefinedDuplicateAndMalformedLabels) {
         "   jmp always label_9\n:label_8 \n",       // named, defined elsewhere
         "   jmp  eq label_4\n",                       // never defined
         "   jmp  ge skip_2\n:skip_1\n",               // skip label never defined
-        "   jal  rads label_7\n",                      // a call of a defined position
+        "   jal  rads label_7\n",                      // a call of a position without a label line
         ":label_3 \n:label_3 \n   jmp always label_3\n",  // defined twice
         ":label_3\n   jmp always label_3\n",          // position label without its blank
         ":skip_2 \n   jmp  lt skip_2\n",              // skip label with a blank

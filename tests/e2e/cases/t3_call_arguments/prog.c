@@ -1,0 +1,8 @@
+main() {
+  h(a, f(b));
+}
+f(p) {
+  return p;
+}
+h(p, q) {
+}
