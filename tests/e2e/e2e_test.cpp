@@ -241,7 +241,7 @@ struct ExpectedFile {
     bool binary;  // given in hexadecimal
 };
 
-struct Case {
+struct CaseSpec {
     std::string name;
     fs::path dir;
     std::vector<std::string> args;
@@ -253,8 +253,8 @@ struct Case {
     std::vector<std::string> problems;  // a malformed case folder
 };
 
-Case load_case(const fs::path& dir) {
-    Case c;
+CaseSpec load_case(const fs::path& dir) {
+    CaseSpec c;
     c.name = dir.filename().string();
     c.dir = dir;
     if (auto args = read_file(dir / "args")) c.args = split_lines(*args);
@@ -388,10 +388,10 @@ std::string command_line(const std::vector<std::string>& args) {
     return text;
 }
 
-class E2E : public ::testing::TestWithParam<std::string> {};
+class Case : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(E2E, Case) {
-    const Case c = load_case(fs::path(E2E_CASES_DIR) / GetParam());
+TEST_P(Case, Matches) {
+    const CaseSpec c = load_case(fs::path(E2E_CASES_DIR) / GetParam());
     for (const std::string& problem : c.problems) ADD_FAILURE() << "malformed case: " << problem;
     if (!c.problems.empty()) return;
 
@@ -485,7 +485,7 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, E2E, ::testing::ValuesIn(case_names()), test_name);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(E2E);
+INSTANTIATE_TEST_SUITE_P(e2e, Case, ::testing::ValuesIn(case_names()), test_name);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Case);
 
 }  // namespace
