@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +156,8 @@ int run_compile(const std::vector<std::string>& args, const fs::path& dir) {
         int null = open("/dev/null", O_RDWR);
         if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
         if (chdir(dir_text.c_str()) != 0) _exit(126);
+        struct rlimit file_limit = {64u << 20, 64u << 20};  // a runaway run must not fill the disk
+        setrlimit(RLIMIT_FSIZE, &file_limit);
         execv(argv[0], argv.data());
         _exit(127);
     }
