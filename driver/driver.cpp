@@ -63,7 +63,7 @@ static void reset_all() {
 }
 
 static OutputNames output_names(const char* source_path) {
-    PathBuffer base{};
+    std::array<char, path_capacity> base{};
     cut_base_name(source_path, base.data(), base.size());
     OutputNames names{};
     std::snprintf(names.out.data(), names.out.size(), "%s.out", base.data());
