@@ -63,6 +63,15 @@ constexpr std::array<NamedNumber, 5> register_names{
     {{"rz", 0}, {"retv", 28}, {"bp", 29}, {"rads", 30}, {"sp", 31}}};
 constexpr std::array<NamedNumber, 2> trap_names{{{"print", 1}, {"printch", 2}}};
 
+// A name the header may declare: a register or a trap.
+const NamedNumber* find_name(std::string_view s) {
+    for (const auto& n : register_names)
+        if (s == n.name) return &n;
+    for (const auto& n : trap_names)
+        if (s == n.name) return &n;
+    return nullptr;
+}
+
 bool parse_register(std::string_view s, std::uint8_t& r) {
     for (const auto& n : register_names)
         if (s == n.name) {
@@ -249,19 +258,10 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
                 return fail(line_no, "expected a name and its number, or .a 0");
             std::int32_t number = 0;
             if (!parse_number(words[1], number)) return fail(line_no, "expected a name and its number");
-            bool known = false;
-            for (const auto* table : {register_names.data(), trap_names.data()}) {
-                std::size_t count = table == register_names.data() ? register_names.size()
-                                                                   : trap_names.size();
-                for (std::size_t i = 0; i < count; ++i)
-                    if (words[0] == table[i].name) {
-                        known = true;
-                        if (table[i].number != number)
-                            return fail(line_no, format("%s is %d on this machine", table[i].name,
-                                                        table[i].number));
-                    }
-            }
+            const NamedNumber* known = find_name(words[0]);
             if (!known) return fail(line_no, "unknown name in the header");
+            if (known->number != number)
+                return fail(line_no, format("%s is %d on this machine", known->name, known->number));
             continue;
         }
         if (part == Part::data) {
