@@ -241,7 +241,7 @@ struct ExpectedFile {
     bool binary;  // given in hexadecimal
 };
 
-struct CaseSpec {
+struct CaseFiles {
     std::string name;
     fs::path dir;
     std::vector<std::string> args;
@@ -253,8 +253,8 @@ struct CaseSpec {
     std::vector<std::string> problems;  // a malformed case folder
 };
 
-CaseSpec load_case(const fs::path& dir) {
-    CaseSpec c;
+CaseFiles load_case(const fs::path& dir) {
+    CaseFiles c;
     c.name = dir.filename().string();
     c.dir = dir;
     if (auto args = read_file(dir / "args")) c.args = split_lines(*args);
@@ -391,7 +391,7 @@ std::string command_line(const std::vector<std::string>& args) {
 class Case : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Case, Matches) {
-    const CaseSpec c = load_case(fs::path(E2E_CASES_DIR) / GetParam());
+    const CaseFiles c = load_case(fs::path(E2E_CASES_DIR) / GetParam());
     for (const std::string& problem : c.problems) ADD_FAILURE() << "malformed case: " << problem;
     if (!c.problems.empty()) return;
 
