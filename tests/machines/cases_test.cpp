@@ -136,7 +136,7 @@ Outcome run_in(const std::string& dir, const std::vector<std::string>& command) 
     return r;
 }
 
-const std::vector<std::string> special = {"cmd", "stdout", "stderr", "status"};
+const std::vector<std::string> control_files = {"cmd", "stdout", "stderr", "status"};
 
 class MachineCase : public testing::TestWithParam<std::string> {};
 
@@ -148,7 +148,7 @@ TEST_P(MachineCase, Runs) {
 
     std::map<std::string, std::string> inputs;
     for (const auto& name : list_dir(src, false)) {
-        if (std::find(special.begin(), special.end(), name) != special.end()) continue;
+        if (std::find(control_files.begin(), control_files.end(), name) != control_files.end()) continue;
         std::string bytes = read_or_empty(src + "/" + name);
         std::string target = name;
         if (target.size() > 4 && target.ends_with(".hex")) {
