@@ -3,6 +3,8 @@
 // finished file holds exactly the text of the writing pass.
 #include "codegen/passes.h"
 
+#include <algorithm>
+
 #include "codegen/asm.h"
 #include "codegen/operands.h"
 #include "codegen/translate.h"
@@ -23,9 +25,7 @@ constexpr char kInstructionOperand[] = "%d ";
 constexpr char kLabel[] = ":label_%d \n";
 
 void reset_codegen() {
-    functions.rows.fill(FunctionInfo{});
-    functions.count = 0;
-    label_flags.fill(0);
+    functions.count = 0;  // rows past the count are never read
     current_position = 0;
     current_function = 0;
     analysis_pass = 0;
@@ -39,26 +39,36 @@ void new_function(int p) {
         FunctionInfo{p, read_operand(p + 1), read_operand(p + 3), 0, 0, 0};
 }
 
-bool find_function(int p, int& pv, int& lv, int& retq, int& callq, int& rmax) {
-    for (int k = 1; k <= functions.count; ++k) {
-        const FunctionInfo& row = functions.rows[k];
-        if (row.loc != p) continue;
-        pv = row.pv;
-        lv = row.lv;
-        retq = row.retq;
-        callq = row.callq;
-        rmax = row.rmax;
-        return true;
+// The row whose loc is p, or nullptr. Rows are made in code order, so
+// their locs ascend and a binary search finds the row.
+static FunctionInfo* row_at(int p) {
+    int low = 1, high = functions.count;
+    while (low <= high) {
+        int middle = low + (high - low) / 2;
+        FunctionInfo& row = functions.rows[middle];
+        if (row.loc == p) return &row;
+        if (row.loc < p) low = middle + 1;
+        else high = middle - 1;
     }
-    return false;
+    return nullptr;
+}
+
+bool find_function(int p, int& pv, int& lv, int& retq, int& callq, int& rmax) {
+    const FunctionInfo* row = row_at(p);
+    if (row == nullptr) return false;
+    pv = row->pv;
+    lv = row->lv;
+    retq = row->retq;
+    callq = row->callq;
+    rmax = row->rmax;
+    return true;
 }
 
 void record_rmax() {
     if (analysis_pass == 0) return;
     int next = current_position + 1;
     if (next < code_top() && code_byte(next) != Func) return;
-    for (int k = 1; k <= functions.count; ++k)
-        if (functions.rows[k].loc == current_function) functions.rows[k].rmax = running_rmax;
+    if (FunctionInfo* row = row_at(current_function)) row->rmax = running_rmax;
 }
 
 void translate_instruction(int op, int v, int p) {
@@ -131,7 +141,7 @@ static void walk(Pass pass) {
 }
 
 void generate_code() {
-    label_flags.fill(0);
+    std::fill_n(label_flags.begin(), code_top(), std::uint8_t{0});
     walk(Pass::facts);
     analysis_pass = 1;
     output_muted = true;

@@ -72,8 +72,8 @@ static ArithTemplates arith_templates(int op) {
 // "#v" for an immediate right operand; "rz" for 0 when `zero_as_rz`.
 static Text immediate_text(int v, bool zero_as_rz) {
     Text text{};
-    if (zero_as_rz && v == 0) std::snprintf(text.data(), text.size(), "rz");
-    else std::snprintf(text.data(), text.size(), "#%d", v);
+    if (zero_as_rz && v == 0) format_text(text.data(), text.size(), "rz");
+    else format_text(text.data(), text.size(), "#%d", v);
     return text;
 }
 
@@ -147,7 +147,7 @@ static void write_joined_branch(int op, int l, const Text& right, int jz) {
     put(kCompare, l, right.data());
     int target = read_operand(jz + 1);
     Text label{};
-    std::snprintf(label.data(), label.size(), kTargetLabel, target);
+    format_text(label.data(), label.size(), kTargetLabel, target);
     write_inverse_jump(op, label.data());
     reset_registers();
     put(kJoinedJz, target);
@@ -160,7 +160,7 @@ static void write_compare_value(int op, int l, const Text& right, int d) {
     put(kCompare, l, right.data());
     put(kLoadZero, d);
     Text label{};
-    std::snprintf(label.data(), label.size(), kSkipLabel, next_skip_label());
+    format_text(label.data(), label.size(), kSkipLabel, next_skip_label());
     write_inverse_jump(op, label.data());
     put(kLoadOne, d);
     put(kLabelDefinition, label.data());
@@ -179,7 +179,7 @@ void translate_compare(int op) {
         d = l != 0 ? l : alloc_register();
     } else {
         int r = load_operand(right);
-        std::snprintf(text.data(), text.size(), "r%d", r);
+        format_text(text.data(), text.size(), "r%d", r);
         d = choose_destination(l, r);
     }
     int next = current_position + 1;

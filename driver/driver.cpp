@@ -50,10 +50,16 @@ void cut_base_name(const char* arg, char* base, std::size_t capacity) {
     std::memmove(rest, rest + dots, std::strlen(rest + dots) + 1);
 }
 
-static void reset_all() {
+// Drops what an ended compile left in the output and closes its file.
+static void abandon_output() {
+    discard_output();
     if (output_file != nullptr) std::fclose(output_file);
     output_file = nullptr;
     output_muted = false;
+}
+
+static void reset_all() {
+    abandon_output();
     reset_source();
     reset_lexer();
     reset_symbols();
@@ -85,7 +91,8 @@ static void open_output(const char* name, const char* mode) {
 
 // Closes the current output file; false when a write or the close failed.
 static bool close_output() {
-    bool failed = std::ferror(output_file) != 0;
+    bool failed = !flush_output();
+    failed = std::ferror(output_file) != 0 || failed;
     failed = std::fclose(output_file) != 0 || failed;
     output_file = nullptr;
     return !failed;
@@ -135,8 +142,6 @@ int compile_main(int argc, const char* const* argv) {
     } catch (const CompileAbort&) {
         status = -1;
     }
-    if (output_file != nullptr) std::fclose(output_file);
-    output_file = nullptr;
-    output_muted = false;
+    abandon_output();
     return status;
 }

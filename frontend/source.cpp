@@ -3,7 +3,9 @@
 // lexer counts line ends, so that the code generator can quote any line.
 #include "frontend/source.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/diagnostics.h"
 
@@ -14,10 +16,15 @@ std::uint8_t current_char = end_marker;
 
 constexpr char kCannotOpen[] = "cannot open : %s\n";
 
+// A start is kept as its position plus 1, so that 0, the state of a fresh
+// table, means that no start is recorded.
+static void record_line_start(int n, int pos) { lines.line_start[n] = pos + 1; }
+
 void reset_source() {
     source.text_end = 0;
     source.cur_pos = -1;
-    lines.line_start.fill(-1);
+    // Only the lines of the last text were recorded.
+    std::fill_n(lines.line_start.begin(), line_number + 1, 0);
     line_number = 1;
     current_char = end_marker;
 }
@@ -46,7 +53,7 @@ void read_source(const char* path) {
     std::fclose(file);
     if (failed) fatal_plain(kCannotOpen, path);
     source.cur_pos = -1;
-    lines.line_start[1] = 0;
+    record_line_start(1, 0);
 }
 
 void set_position(int pos) {
@@ -65,17 +72,17 @@ void step_back() {
 void start_line() {
     if (line_number >= line_capacity) return;  // cannot happen: one line per line end
     ++line_number;
-    lines.line_start[line_number] = source.cur_pos + 1;
+    record_line_start(line_number, source.cur_pos + 1);
 }
 
 const char* line_text(int n) {
-    if (n < 1 || n > line_capacity || lines.line_start[n] < 0) return nullptr;
-    int length = 0;
-    for (int pos = lines.line_start[n]; pos < source.text_end; ++pos) {
-        char c = static_cast<char>(source.text[pos]);
-        if (c == '\n' || c == '\0') break;
-        lines.line_buffer[length++] = c;
-    }
+    if (n < 1 || n > line_capacity || lines.line_start[n] == 0) return nullptr;
+    int start = lines.line_start[n] - 1;
+    const std::uint8_t* first = source.text.data() + start;
+    std::size_t length = static_cast<std::size_t>(source.text_end - start);
+    if (const void* end = std::memchr(first, '\n', length)) length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - first);
+    if (const void* nul = std::memchr(first, '\0', length)) length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - first);
+    std::memcpy(lines.line_buffer.data(), first, length);
     lines.line_buffer[length] = '\0';
     return lines.line_buffer.data();
 }

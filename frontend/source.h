@@ -16,7 +16,7 @@ struct SourceText {
 };
 
 struct LineTable {
-    std::array<int, line_capacity + 1> line_start;  // by line number; -1 for none
+    std::array<int, line_capacity + 1> line_start;  // by line number: position + 1, 0 for none
     std::array<char, source_capacity + 1> line_buffer;
 };
 

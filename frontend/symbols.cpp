@@ -9,7 +9,7 @@
 SymbolTable symbols;
 
 void reset_symbols() {
-    for (Symbol& s : symbols.entries) s = Symbol{};
+    // Entries past the counts are out of reach of every search.
     symbols.global_count = 0;
     symbols.local_count = 0;
 }
@@ -24,8 +24,10 @@ void cut_name(const char* text, Name& name) {
 static int find_in(int first, int last, const char* text) {
     Name key;
     cut_name(text, key);
-    for (int i = first; i <= last; ++i)
-        if (std::strcmp(symbols.entries[i].name.data(), key.data()) == 0) return i;
+    for (int i = first; i <= last; ++i) {
+        const Name& name = symbols.entries[i].name;
+        if (name[0] == key[0] && std::strcmp(name.data(), key.data()) == 0) return i;
+    }
     return 0;
 }
 

@@ -2,14 +2,19 @@
 // every byte of the instruction, then writes opcode and operands.
 #include "icode/code.h"
 
+#include <algorithm>
+
 #include "driver/diagnostics.h"
 
 CodeBuffer code_buffer;
 int code_line = 1;
 
 void reset_code() {
-    code_buffer.code.fill(0);
-    code_buffer.line_map.fill(0);
+    // Positions from code_top on were never written since the last reset
+    // (at the start of the process code_top is 0 and the buffer all zero).
+    int used = code_buffer.code_top;
+    std::fill_n(code_buffer.code.begin(), used, std::uint8_t{0});
+    std::fill_n(code_buffer.line_map.begin(), used, 0);
     code_buffer.code_top = 1;
     code_buffer.last_opcode = -1;
     code_line = 1;
