@@ -73,6 +73,8 @@ const std::vector<LexCase>& lex_cases() {
          {{tkIDENTIFIER, "a", 1, 1}, {tkSLASH, kSame, 1, 1}, {tkIDENTIFIER, "b", 1, 1}, {tkEOF, kSame, 1, 1}}},
         {"no block comments", "/*", {{tkSLASH, kSame, 1, 1}, {tkSTAR, kSame, 1, 1}, {tkEOF, kSame, 1, 1}}},
         {"slash as the last character", "a /", {{tkIDENTIFIER, "a", 1, 1}, {tkSLASH, kSame, 1, 1}, {tkEOF, kSame, 1, 1}}},
+        {"a slash alone", "/", {{tkSLASH, kSame, 1, 1}, {tkEOF, kSame, 1, 1}}},
+        {"a comment that ends the text", "a //", {{tkIDENTIFIER, "a", 1, 1}, {tkEOF, kSame, 1, 1}}},
         {"operator pairs take the longest first",
          "!== <> &&& ===",
          {{tkNE, kSame, 1, 1},
