@@ -74,14 +74,17 @@ int next_skip_label() { return ++skip_counter; }
 int load_operand(const Operand& operand) {
     if (operand.kind == Lit && operand.value == 0) return REG_RZ;
     if (operand.kind == Reg) return operand.value;
-    int r = 0;
+    if (operand.kind < Lit || operand.kind > Rvalg) {
+        put("%s", kUnknownOpcode);
+        return REG_RZ;
+    }
+    int r = alloc_register();
     switch (operand.kind) {
-    case Lit: put(kLoadImmediate, r = alloc_register(), operand.value); break;
-    case Lval: put(kLocalAddress, r = alloc_register(), operand.value); break;
-    case Lvalg: put(kLoadImmediate, r = alloc_register(), GLOBAL_BASE + operand.value); break;
-    case Rval: put(kLoadLocal, r = alloc_register(), -operand.value); break;
-    case Rvalg: put(kLoadAbsolute, r = alloc_register(), GLOBAL_BASE + operand.value); break;
-    default: put("%s", kUnknownOpcode); break;
+    case Lit: put(kLoadImmediate, r, operand.value); break;
+    case Lval: put(kLocalAddress, r, operand.value); break;
+    case Lvalg: put(kLoadImmediate, r, GLOBAL_BASE + operand.value); break;
+    case Rval: put(kLoadLocal, r, -operand.value); break;
+    default: put(kLoadAbsolute, r, GLOBAL_BASE + operand.value); break;
     }
     return r;
 }
