@@ -58,7 +58,7 @@ static void abandon_output() {
     output_muted = false;
 }
 
-static void reset_all() {
+void reset_compiler() {
     abandon_output();
     reset_source();
     reset_lexer();
@@ -135,7 +135,7 @@ static int run(int argc, const char* const* argv) {
 }
 
 int compile_main(int argc, const char* const* argv) {
-    reset_all();
+    reset_compiler();
     int status = -1;
     try {
         status = run(argc, argv);

@@ -15,5 +15,8 @@ constexpr std::size_t name_room = path_capacity + 4;  // room for an extension
 // A rest made only of dots, or empty, stays whole.
 void cut_base_name(const char* arg, char* base, std::size_t capacity);
 
+// Empties every table and counter of the compiler and closes any output.
+void reset_compiler();
+
 // Compiles as `compile source` does; returns the exit status (0 or -1).
 int compile_main(int argc, const char* const* argv);

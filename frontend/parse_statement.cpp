@@ -77,6 +77,16 @@ static int parse_print() {
     return 1;
 }
 
+// The value of an assignment whose address is emitted: the token after
+// the "=" is current. value = expression tkSEMICOLON
+static int parse_assigned_value() {
+    check_syntax(parse_expression());
+    expect_token(tkSEMICOLON, "missing tkSEMICOLON");
+    emit_op(Set);
+    next_token();
+    return 1;
+}
+
 // pointer assignment = tkSTAR tkIDENTIFIER tkEQ expression tkSEMICOLON
 static int parse_pointer_assignment() {
     next_token();
@@ -85,11 +95,7 @@ static int parse_pointer_assignment() {
     next_token();
     expect_token(tkEQ, "missing tkEQ");
     next_token();
-    check_syntax(parse_expression());
-    expect_token(tkSEMICOLON, "missing tkSEMICOLON");
-    emit_op(Set);
-    next_token();
-    return 1;
+    return parse_assigned_value();
 }
 
 // statement = ";" | if | while | return | print | "*" assignment
@@ -178,11 +184,7 @@ int parse_assignment_or_call() {
     case tkEQ:
         emit_variable_address(saved_name.data());
         next_token();
-        check_syntax(parse_expression());
-        expect_token(tkSEMICOLON, "missing tkSEMICOLON");
-        emit_op(Set);
-        next_token();
-        return 1;
+        return parse_assigned_value();
     case tkLBRACKET:
         emit_op1(Lvalg, data_operand(array_base(saved_name.data())));
         next_token();
@@ -192,11 +194,7 @@ int parse_assignment_or_call() {
         next_token();
         expect_token(tkEQ, "missing tkEQ");
         next_token();
-        check_syntax(parse_expression());
-        expect_token(tkSEMICOLON, "missing tkSEMICOLON");
-        emit_op(Set);
-        next_token();
-        return 1;
+        return parse_assigned_value();
     case tkLPAREN: {
         next_token();
         int s = parse_arguments(saved_name.data());

@@ -17,6 +17,7 @@
 
 #include "codegen/passes.h"
 #include "driver/diagnostics.h"
+#include "driver/driver.h"
 #include "driver/output.h"
 #include "frontend/lexer.h"
 #include "frontend/parser.h"
@@ -27,14 +28,7 @@
 class ModuleTest : public testing::Test {
 protected:
     void SetUp() override {
-        discard_output();
-        output_muted = false;
-        reset_source();
-        reset_lexer();
-        reset_symbols();
-        reset_parser();
-        reset_code();
-        reset_codegen();
+        reset_compiler();
         init_char_classes();
         output_file = std::tmpfile();
         ASSERT_NE(output_file, nullptr);
