@@ -1,0 +1,149 @@
+// The shared part of the fuzz targets. Every compile of the process runs in
+// one private directory under /dev/shm (or $TMPDIR, or /tmp, when there is
+// no /dev/shm), with the source always named prog.c, so that the outputs
+// are real files. Before a compile each output holds a known old content;
+// afterwards the outputs are compared with what the run may leave.
+#include "fuzz/fuzz_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "driver/driver.h"
+
+namespace fuzz {
+
+namespace {
+
+std::string workspace;
+
+constexpr const char* output_names[3] = {"prog.t3", "prog.out", "prog.lst"};
+constexpr const char* old_contents[3] = {"old t3\n", "old out\n", "old lst\n"};
+bool old_outputs_in_place = false;
+
+[[noreturn]] void fail(const char* what, const char* detail = "") {
+    std::fprintf(stderr, "fuzz check failed: %s%s\n", what, detail);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void remove_workspace() {
+    if (workspace.empty()) return;
+    std::error_code error;
+    std::filesystem::remove_all(workspace, error);
+}
+
+std::string temporary_root() {
+    struct stat info {};
+    if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir != nullptr && tmpdir[0] != '\0') return tmpdir;
+    return "/tmp";
+}
+
+bool ends_with(const std::string& text, const char* tail) {
+    std::size_t n = std::strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+void put_old_outputs() {
+    for (int i = 0; i < 3; ++i) write_file(output_names[i], old_contents[i]);
+    old_outputs_in_place = true;
+}
+
+// After exit status 0: three complete files.
+void check_written_outputs() {
+    bool found = false;
+    std::string t3 = read_file("prog.t3", &found);
+    if (!found) fail("prog.t3 missing after a clean compile");
+    if (t3.compare(0, 3, ".s\n") != 0 || !ends_with(t3, "\n.e \n")) fail("prog.t3 is not a whole assembly text");
+    std::string out = read_file("prog.out", &found);
+    if (!found || out.size() < 16) fail("prog.out missing or shorter than its header");
+    auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(out[i])); };
+    if (byte(0) != 0x2D || byte(1) != 0xEF || byte(2) != 0 || byte(3) != 1) fail("prog.out has a wrong magic or version");
+    unsigned top = byte(4) * 256 + byte(5);
+    if (out.size() != 15 + static_cast<std::size_t>(top)) fail("prog.out length differs from its code top");
+    std::string lst = read_file("prog.lst", &found);
+    if (!found || lst.empty() || lst[0] != '\n' || ends_with(lst, "\n")) fail("prog.lst is not a whole listing");
+}
+
+// After exit status -1: nothing lost. Only the assembly text may have been
+// emptied; the object file and the listing keep their old content.
+void check_kept_outputs() {
+    for (int i = 0; i < 3; ++i) {
+        bool found = false;
+        std::string now = read_file(output_names[i], &found);
+        if (!found) fail("an old output vanished: ", output_names[i]);
+        if (now == old_contents[i]) continue;
+        if (i == 0 && now.empty()) {
+            old_outputs_in_place = false;
+            continue;
+        }
+        fail("an old output changed in a failed compile: ", output_names[i]);
+    }
+}
+
+}  // namespace
+
+void enter_workspace(const char* tag) {
+    if (!workspace.empty()) return;
+    std::string dir = temporary_root() + "/" + tag + "-" + std::to_string(getpid());
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    if (!std::filesystem::create_directories(dir, error) || chdir(dir.c_str()) != 0) fail("cannot enter ", dir.c_str());
+    workspace = dir;
+    std::atexit(remove_workspace);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) fail("cannot send stdout to /dev/null");
+}
+
+void write_file(const char* path, const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) fail("cannot write ", path);
+    bool ok = size == 0 || std::fwrite(data, 1, size, file) == size;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) fail("cannot write ", path);
+}
+
+void write_file(const char* path, const std::string& text) {
+    write_file(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+std::string read_file(const char* path, bool* found) {
+    std::string text;
+    std::FILE* file = std::fopen(path, "rb");
+    if (found != nullptr) *found = file != nullptr;
+    if (file == nullptr) return text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+int compile_and_check(const std::uint8_t* data, std::size_t size) {
+    write_file(source_name, data, size);
+    if (!old_outputs_in_place) put_old_outputs();
+    const char* argv[] = {"compile", source_name, nullptr};
+    int status = compile_main(2, argv);
+    if (status == 0) {
+        check_written_outputs();
+        old_outputs_in_place = false;
+    } else if (status == -1) {
+        check_kept_outputs();
+    } else {
+        fail("exit status is neither 0 nor -1");
+    }
+    bool found = false;
+    std::string source = read_file(source_name, &found);
+    if (!found || source.size() != size || (size != 0 && std::memcmp(source.data(), data, size) != 0))
+        fail("the source file changed");
+    return status;
+}
+
+}  // namespace fuzz
