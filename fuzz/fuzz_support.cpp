@@ -99,7 +99,7 @@ void enter_workspace(const char* tag) {
     if (!std::filesystem::create_directories(dir, error) || chdir(dir.c_str()) != 0) fail("cannot enter ", dir.c_str());
     workspace = dir;
     std::atexit(remove_workspace);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) fail("cannot send stdout to /dev/null");
+    if (std::freopen("stdout.txt", "w", stdout) == nullptr) fail("cannot capture standard output");
 }
 
 void write_file(const char* path, const std::uint8_t* data, std::size_t size) {
@@ -126,11 +126,63 @@ std::string read_file(const char* path, bool* found) {
     return text;
 }
 
+namespace {
+
+// Standard output goes to a file of the workspace, emptied before every
+// compile, so that the messages of one compile can be read back.
+void empty_stdout() {
+    std::fflush(stdout);
+    if (ftruncate(fileno(stdout), 0) != 0) fail("cannot empty the captured standard output");
+    std::rewind(stdout);
+}
+
+std::string captured_stdout() {
+    std::fflush(stdout);
+    return read_file("stdout.txt");
+}
+
+struct Result {
+    int status;
+    std::string messages, t3, out, lst;
+    bool operator==(const Result&) const = default;
+};
+
+Result compile_once() {
+    empty_stdout();
+    const char* argv[] = {"compile", source_name, nullptr};
+    Result r{compile_main(2, argv), {}, {}, {}, {}};
+    return r;
+}
+
+// The whole result of a compile: status, messages and the three outputs.
+void complete(Result& r) {
+    r.messages = captured_stdout();
+    r.t3 = read_file("prog.t3");
+    r.out = read_file("prog.out");
+    r.lst = read_file("prog.lst");
+}
+
+}  // namespace
+
 int compile_and_check(const std::uint8_t* data, std::size_t size) {
     write_file(source_name, data, size);
     if (!old_outputs_in_place) put_old_outputs();
-    const char* argv[] = {"compile", source_name, nullptr};
-    int status = compile_main(2, argv);
+    // One input in four, chosen by its content, is compiled a second time
+    // right after the first: a compile that left state behind which the
+    // next one does not reset shows as two different results.
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum += data[i];
+    bool twice = sum % 4 == 0;
+    Result first = compile_once();
+    int status = first.status;
+    if (twice) {
+        complete(first);
+        Result second = compile_once();
+        complete(second);
+        if (status == 0 && !(first == second)) fail("a second compile of the same source differs from the first");
+        if (status != 0 && (first.status != second.status || first.messages != second.messages))
+            fail("a second compile of the same source ends differently");
+    }
     if (status == 0) {
         check_written_outputs();
         old_outputs_in_place = false;

@@ -1,7 +1,9 @@
 // What the fuzz targets share: a private working directory on a memory file
-// system that every compile of the process uses, standard output sent to
-// /dev/null (the compiler prints its messages there), and the check that a
-// compile left its three output files in a state it may leave them in.
+// system that every compile of the process uses, standard output captured in
+// a file there (the compiler prints its messages on it; the file is emptied
+// before every compile, so nothing reaches the fuzzer's own output), and the
+// check that a compile left its three output files in a state it may leave
+// them in.
 //
 // Plain C++ with no fuzzing library of its own, so that the same targets
 // build with clang's libFuzzer and, for the corpus replay, with g++ and a
@@ -19,7 +21,7 @@ namespace fuzz {
 inline constexpr const char* source_name = "prog.c";
 
 // Once per process: makes a fresh directory <tmpfs>/<tag>-<pid>, enters it,
-// removes it again at exit, and sends standard output to /dev/null.
+// removes it again at exit, and sends standard output to stdout.txt there.
 void enter_workspace(const char* tag);
 
 // Writes `size` bytes to `path`, replacing it; aborts when that fails.
@@ -34,7 +36,10 @@ std::string read_file(const char* path, bool* found = nullptr);
 // file as long as its header says, the assembly text ends with its trailer);
 // after a failure every output still holds what it held before, except that
 // the assembly text may be left empty (the one error of the code generator).
-// Any other state aborts the process. Returns the exit status.
+// Any other state aborts the process. One input in four (by its content) is
+// compiled twice in a row, and both compiles must give the same status,
+// messages and outputs, which they do only if every compile resets all the
+// state the one before left. Returns the exit status.
 int compile_and_check(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz

@@ -23,6 +23,10 @@ shift || true
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${FUZZ_JOBS:-1}"
 
+if ! command -v clang++ >/dev/null 2>&1; then
+  echo "fuzz/run.sh needs clang++ with its libFuzzer runtime (Debian: clang libclang-rt-dev)" >&2
+  exit 2
+fi
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" -j8 >/dev/null
 
