@@ -164,6 +164,8 @@ void complete(Result& r) {
 
 }  // namespace
 
+std::string last_messages() { return captured_stdout(); }
+
 int compile_and_check(const std::uint8_t* data, std::size_t size) {
     write_file(source_name, data, size);
     if (!old_outputs_in_place) put_old_outputs();

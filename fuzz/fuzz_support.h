@@ -42,4 +42,7 @@ std::string read_file(const char* path, bool* found = nullptr);
 // state the one before left. Returns the exit status.
 int compile_and_check(const std::uint8_t* data, std::size_t size);
 
+// What the last compile printed on standard output.
+std::string last_messages();
+
 }  // namespace fuzz
