@@ -21,6 +21,9 @@ root="$(dirname "$here")"
 seconds="${1:-30}"
 shift || true
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+# Absolute, since the compile targets change their working directory.
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
 jobs="${FUZZ_JOBS:-1}"
 
 if ! command -v clang++ >/dev/null 2>&1; then
