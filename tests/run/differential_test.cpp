@@ -1,4 +1,4 @@
-// The differential test: generated programs (program_generator.h) with
+// The differential test: 600 generated programs (program_generator.h) with
 // fixed seeds are compiled in this process and run on both machines, which
 // must print the same bytes and end with the same status. The icode machine
 // must also stop normally: the generator promises programs that terminate
@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::uint64_t first_seed = 1;
 constexpr int batches = 8;
-constexpr int seeds_per_batch = 50;
+constexpr int seeds_per_batch = 75;
 // far above what any generated program executes
 constexpr std::uint64_t step_limit = 5'000'000;
 
@@ -42,6 +42,9 @@ TEST_P(Differential, BothMachinesAgreeOnGeneratedPrograms) {
         runtest::Compiled c = runtest::compile_source(dir, program.source);
         ASSERT_EQ(c.status, 0) << c.stdout_text;
         ASSERT_EQ(c.stdout_text, "");
+        // the generator keeps programs inside the code buffer by counting
+        // their icode; the object file is its 16-byte header and the code
+        ASSERT_EQ(c.object.size(), 16u + static_cast<std::size_t>(program.code_bytes));
 
         machines::RunResult icode = runtest::run_object(c.object, step_limit);
         machines::RunResult target = runtest::run_assembly(c.assembly, step_limit);

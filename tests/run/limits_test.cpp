@@ -1,10 +1,13 @@
 // The programs of the section "Limits of the generated code" in README.md,
-// where the two machines differ on purpose or meet the end of a memory
-// area: each is compiled in this process and run on both machines, and
-// what each prints and its status must be what the section says. The
-// outputs were worked out by hand from the code generator's rules.
+// where the two machines differ on purpose, meet the end of a memory area,
+// or get a program the code generator could not translate: each is
+// compiled in this process and run on both machines, and what each prints
+// and its status must be what the section says. The outputs were worked
+// out by hand from the code generator's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -112,5 +115,30 @@ TEST_P(LimitRun, EachMachinePrintsWhatTheLimitsSectionSays) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, LimitRun, testing::ValuesIn(limits),
                          [](const testing::TestParamInfo<Limit>& info) { return info.param.name; });
+
+// A program the code generator cannot translate: f pushes no value, so the
+// Set finds one operand. The target file holds "zstack underflow" instead of
+// code and is refused; the icode machine runs until the Set.
+TEST(Limits, UntranslatedProgramIsRefusedByTheTargetAndFailsOnTheIcodeMachine) {
+    runtest::TempDir dir;
+    runtest::Compiled c =
+        runtest::compile_source(dir, "f() { }\nmain() { print(1); y = f(); print(2); }\n");
+    ASSERT_EQ(c.status, 0);
+    EXPECT_EQ(c.stdout_text, "");
+    machines::RunResult icode = runtest::run_object(c.object, machines::DEFAULT_STEP_LIMIT);
+    machines::RunResult target = runtest::run_assembly(c.assembly, machines::DEFAULT_STEP_LIMIT);
+    EXPECT_EQ(icode.status, machines::status_stack_empty);
+    EXPECT_EQ(icode.output, "1");
+    EXPECT_EQ(icode.error, "prog.out: position 26 (Set): pop from an empty stack");
+    EXPECT_EQ(target.status, machines::status_bad_line);
+    EXPECT_EQ(target.output, "");
+    // the error names the line of the file that holds the diagnostic
+    std::size_t at = c.assembly.find("\nzstack underflow\n");
+    ASSERT_NE(at, std::string::npos);
+    auto before = c.assembly.begin() + static_cast<std::ptrdiff_t>(at);
+    std::size_t line = 2 + static_cast<std::size_t>(std::count(c.assembly.begin(), before, '\n'));
+    EXPECT_EQ(target.error, "prog.t3:" + std::to_string(line) +
+                                ": zstack underflow: the compiler could not translate the program");
+}
 
 }  // namespace

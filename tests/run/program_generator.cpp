@@ -860,7 +860,9 @@ void Generator::if_statement(bool with_else) {
 
 Expr Generator::loop_condition(int form, const std::string& i, int n) {
     Expr counter{i, level_primary, false, false, true, 1, 3};
-    auto compare = [&](const Expr& l, const char* op, const Expr& r) { return combine(op, level_compare, l, r); };
+    auto compare = [&](const Expr& l, const char* op, const Expr& r) {
+        return combine(op, level_compare, l, r);
+    };
     switch (form) {
         case 0: note(Feature::cmp_lt); return compare(counter, "<", number(n));
         case 1: note(Feature::cmp_gt); return compare(number(n), ">", counter);

@@ -56,7 +56,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 std::vector<std::string> list_dir(const std::string& path) {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(path, error)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path, error))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
