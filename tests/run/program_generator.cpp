@@ -213,7 +213,7 @@ private:
     void write_function(int index);
 
     Expr literal();
-    Expr number(int v, int level_if_negative = level_unary);
+    Expr number(int v);
     Expr variable(const Var& v);
     Expr leaf(bool allow_call);
     Expr value(int depth, bool allow_call);
@@ -298,11 +298,11 @@ int Generator::reserve() const {
 
 // ---- expressions ----
 
-Expr Generator::number(int v, int level_if_negative) {
+Expr Generator::number(int v) {
     charge(1);
     if (v >= 0) return Expr{std::to_string(v), level_primary, false, false, true, 1, 3};
     // a negative number is a unary minus before its magnitude: Lit 0, Lit, Sub
-    return Expr{"-" + std::to_string(-v), level_if_negative, false, false, false, 1, 7};
+    return Expr{"-" + std::to_string(-v), level_unary, false, false, false, 1, 7};
 }
 
 Expr Generator::literal() {
@@ -1098,16 +1098,17 @@ void Generator::write_function(int index) {
         note(Feature::recursion);
         // one self call for certain; statements below may add a second
         auto self_call = [&](bool smallest) {
-            std::optional<Expr> self =
-                smallest ? call_of(current_, 2, true, true) : call(f.returns, true, 2, true, true, nullptr);
+            // a self call is always possible right after the guard
+            Expr self = (smallest ? call_of(current_, 2, true, true)
+                                  : call(f.returns, true, 2, true, true, nullptr)).value();
             if (f.returns) {
                 Var v;
                 v.name = "x" + std::to_string(++next_local_);
-                assign(v.name, 3, *self);
+                assign(v.name, 3, self);
                 scopes_.back().push_back(v);
             } else {
-                bytes_ += self->bytes;
-                line(self->text + ";");
+                bytes_ += self.bytes;
+                line(self.text + ";");
             }
         };
         within(program_bytes, [&] { self_call(false); }, [&] { self_call(true); });
