@@ -96,6 +96,14 @@ struct Expr {
     int bytes = 3;                 // size of its icode
 };
 
+// A name made of a letter and a number: "x3". (Appending, rather than
+// adding a literal to a string, keeps g++ 12 from a false -Wrestrict.)
+std::string numbered(const char* prefix, int k) {
+    std::string name(prefix);
+    name += std::to_string(k);
+    return name;
+}
+
 std::string wrap(const Expr& e, int min_level) {
     return e.level >= min_level ? e.text : "(" + e.text + ")";
 }
@@ -722,7 +730,7 @@ void Generator::assign_local() {
     Expr e = statement_value(0);
     if (!fresh) return assign(rng_.pick(targets).name, 3, e);
     Var v;
-    v.name = "x" + std::to_string(++next_local_);
+    v.name = numbered("x", ++next_local_);
     v.addressable = v.vulnerable = rng_.percent(30);
     assign(v.name, 3, e);
     scopes_.back().push_back(v);
@@ -748,7 +756,7 @@ void Generator::assign_pointer() {
     Expr e = pointer_value(false, true);
     if (!targets.empty() && rng_.percent(40)) return assign(rng_.pick(targets).name, 3, e);
     Var v;
-    v.name = "p" + std::to_string(++next_local_);
+    v.name = numbered("p", ++next_local_);
     v.kind = VarKind::pointer;
     assign(v.name, 3, e);
     scopes_.back().push_back(v);
@@ -880,7 +888,7 @@ void Generator::while_statement() {
     int form = rng_.below(8);
     bool down = form >= 4 && form <= 6;
     Var counter;
-    counter.name = "i" + std::to_string(++next_local_);
+    counter.name = numbered("i", ++next_local_);
     counter.kind = VarKind::counter;
     assign(counter.name, 3, number(down ? n : 0));
     scopes_.back().push_back(counter);  // readable after the loop, with no known range
@@ -972,7 +980,7 @@ void Generator::main_statements() {
                 line(c->text + ";");
             } else {
                 Var v;
-                v.name = "x" + std::to_string(++next_local_);
+                v.name = numbered("x", ++next_local_);
                 v.addressable = v.vulnerable = rng_.percent(30);
                 assign(v.name, 3, *c);
                 scopes_.back().push_back(v);
@@ -990,13 +998,13 @@ void Generator::declare_globals() {
     std::vector<std::string> names;
     for (int k = 1; k <= scalars; ++k) {
         Var g;
-        g.name = "g" + std::to_string(k);
+        g.name = numbered("g", k);
         g.global = g.vulnerable = g.addressable = true;
         globals_.push_back(g);
         names.push_back(g.name);
     }
     for (int k = 1; k <= arrays; ++k) {
-        Array a{"t" + std::to_string(k), rng_.percent(50) ? 8 : 16};
+        Array a{numbered("t", k), rng_.percent(50) ? 8 : 16};
         arrays_.push_back(a);
         names.push_back(a.name + "[" + std::to_string(a.size) + "]");
     }
@@ -1027,7 +1035,7 @@ void Generator::plan_functions() {
     int count = rng_.range(2, 6);
     for (int k = 1; k <= count; ++k) {
         Function f;
-        f.name = "f" + std::to_string(k);
+        f.name = numbered("f", k);
         f.returns = rng_.percent(60);
         f.recursive = rng_.percent(35);
         if (f.recursive) {
@@ -1070,10 +1078,10 @@ void Generator::write_function(int index) {
             v.name = "d";
             v.kind = VarKind::depth;
         } else if (f.params[k] == ParamKind::pointer) {
-            v.name = "q" + std::to_string(++ptrs);
+            v.name = numbered("q", ++ptrs);
             v.kind = VarKind::pointer;
         } else {
-            v.name = "a" + std::to_string(++ints);
+            v.name = numbered("a", ++ints);
             v.addressable = v.vulnerable = f.addressable[k];
         }
         if (k > 0) header += rng_.percent(8) ? " " : ", ";  // two names without a comma are two parameters
@@ -1103,7 +1111,7 @@ void Generator::write_function(int index) {
                                   : call(f.returns, true, 2, true, true, nullptr)).value();
             if (f.returns) {
                 Var v;
-                v.name = "x" + std::to_string(++next_local_);
+                v.name = numbered("x", ++next_local_);
                 assign(v.name, 3, self);
                 scopes_.back().push_back(v);
             } else {
