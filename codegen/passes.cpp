@@ -20,8 +20,11 @@ int analysis_pass = 0;
 constexpr char kJump[] = "   jmp always label_%d\n";
 constexpr char kStop[] = "   trap  stop rz\n";
 constexpr char kNotSupported[] = " ;; %s not support!\n";
-constexpr char kInstructionName[] = "   ;; ---- %s ";
-constexpr char kInstructionOperand[] = "%d ";
+// The instruction comment: "   ;; ---- %s " with the name, "%d " per
+// operand, then the line end, written in one piece.
+constexpr char kInstruction0[] = "   ;; ---- %s \n";
+constexpr char kInstruction1[] = "   ;; ---- %s %d \n";
+constexpr char kInstruction2[] = "   ;; ---- %s %d %d \n";
 constexpr char kLabel[] = ":label_%d \n";
 
 void reset_codegen() {
@@ -116,9 +119,10 @@ static void collect_facts(int op, int v) {
 
 // The comment lines and label line that precede an instruction's code.
 static void write_instruction_head(int op, const std::array<int, 3>& operands, int count) {
-    put(kInstructionName, opcode_name(static_cast<std::uint8_t>(op)));
-    for (int j = 1; j <= count; ++j) put(kInstructionOperand, operands[j]);
-    put("\n");
+    const char* name = opcode_name(static_cast<std::uint8_t>(op));
+    if (count == 0) put(kInstruction0, name);
+    else if (count == 1) put(kInstruction1, name, operands[1]);
+    else put(kInstruction2, name, operands[1], operands[2]);
     if (op == Set || op == Jz || op == Ret1) write_line_comment(code_buffer.line_map[current_position]);
     if (label_flags[current_position] != 0) put(kLabel, current_position);
 }

@@ -4,6 +4,7 @@
 // large blocks whenever it fills, or a caller's small text buffer.
 #include "driver/output.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdint>
@@ -32,22 +33,64 @@ void drain(Sink& sink) {
     sink.used = 0;
 }
 
-void emit_bytes(Sink& sink, const char* s, std::size_t n) {
-    while (n > 0) {
-        if (sink.used == sink.capacity) {
-            if (!sink.to_file) return;
-            drain(sink);
-        }
-        std::size_t k = n < sink.capacity - sink.used ? n : sink.capacity - sink.used;
-        std::memcpy(sink.data + sink.used, s, k);
-        sink.used += k;
-        s += k;
-        n -= k;
+// A writing position into a sink: bytes go to `at` until `end`, where the
+// sink is drained (or, for a text buffer, the rest is cut).
+class Writer {
+public:
+    explicit Writer(Sink& sink) : sink_(sink), at_(sink.data + sink.used), end_(sink.data + sink.capacity) {}
+    ~Writer() { sink_.used = static_cast<std::size_t>(at_ - sink_.data); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void byte(char c) {
+        if (at_ == end_ && !make_room()) return;
+        *at_++ = c;
     }
-}
+
+    // The characters of s up to the first `stop` or NUL; returns where it ended.
+    // (Kept in locals: a store of a char may alias the members.)
+    const char* run(const char* s, char stop) {
+        char* at = at_;
+        char* const end = end_;
+        for (char c = *s; c != '\0' && c != stop; c = *++s) {
+            if (at == end) {
+                at_ = at;
+                if (!make_room()) continue;
+                at = at_;
+            }
+            *at++ = c;
+        }
+        at_ = at;
+        return s;
+    }
+
+    void bytes(const char* s, std::size_t n) {
+        while (n > 0) {
+            if (at_ == end_ && !make_room()) return;
+            std::size_t k = std::min(n, static_cast<std::size_t>(end_ - at_));
+            std::memcpy(at_, s, k);
+            at_ += k;
+            s += k;
+            n -= k;
+        }
+    }
+
+private:
+    bool make_room() {
+        if (!sink_.to_file) return false;
+        sink_.used = static_cast<std::size_t>(at_ - sink_.data);
+        drain(sink_);
+        at_ = sink_.data;
+        return true;
+    }
+
+    Sink& sink_;
+    char* at_;
+    char* end_;
+};
 
 // A decimal integer, right-aligned in `width` columns as printf pads it.
-void emit_decimal(Sink& sink, int value, int width) {
+void emit_decimal(Writer& out, int value, int width) {
     std::array<char, 24> text;
     std::size_t at = text.size();
     std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
@@ -57,29 +100,24 @@ void emit_decimal(Sink& sink, int value, int width) {
     } while (magnitude != 0);
     if (value < 0) text[--at] = '-';
     while (width > static_cast<int>(text.size() - at) && at > 0) text[--at] = ' ';
-    emit_bytes(sink, text.data() + at, text.size() - at);
+    out.bytes(text.data() + at, text.size() - at);
 }
 
 void format(Sink& sink, const char* f, std::va_list args) {
-    for (;;) {
-        const char* percent = std::strchr(f, '%');
-        std::size_t run = percent != nullptr ? static_cast<std::size_t>(percent - f) : std::strlen(f);
-        emit_bytes(sink, f, run);
-        if (percent == nullptr) return;
-        f = percent + 1;
+    Writer out(sink);
+    for (f = out.run(f, '%'); *f != '\0'; f = out.run(f + 1, '%')) {
         int width = 0;
-        for (; *f >= '0' && *f <= '9'; ++f) width = width * 10 + (*f - '0');
+        for (++f; *f >= '0' && *f <= '9'; ++f) width = width * 10 + (*f - '0');
         switch (*f) {
-        case 'd': emit_decimal(sink, va_arg(args, int), width); break;
+        case 'd': emit_decimal(out, va_arg(args, int), width); break;
         case 's': {
             const char* s = va_arg(args, const char*);
-            emit_bytes(sink, s, std::strlen(s));
+            out.bytes(s, std::strlen(s));
             break;
         }
         case '\0': return;
-        default: emit_bytes(sink, f, 1); break;
+        default: out.byte(*f); break;
         }
-        ++f;
     }
 }
 
@@ -95,8 +133,8 @@ void put(const char* format_text, ...) {
 
 void put_byte(unsigned value) {
     if (output_muted) return;
-    char byte = static_cast<char>(value & 0xFFu);
-    emit_bytes(file_sink, &byte, 1);
+    Writer out(file_sink);
+    out.byte(static_cast<char>(value & 0xFFu));
 }
 
 void format_text(char* text, std::size_t capacity, const char* format_template, ...) {

@@ -20,10 +20,6 @@ void reset_code() {
     code_line = 1;
 }
 
-std::uint8_t code_byte(int p) {
-    return p >= 0 && p < code_capacity ? code_buffer.code[p] : 0;
-}
-
 std::uint8_t operand_high(int v) { return static_cast<std::uint8_t>((v / 256) & 0xFF); }
 
 std::uint8_t operand_low(int v) { return static_cast<std::uint8_t>((v % 256) & 0xFF); }
@@ -59,8 +55,6 @@ void patch_operand(int p, int v) {
     code_buffer.code[p] = operand_high(v);
     code_buffer.code[p + 1] = operand_low(v);
 }
-
-int read_operand(int p) { return code_byte(p) * 256 + code_byte(p + 1); }
 
 int decode_operands(int q, std::array<int, 3>& list) {
     int size = opcode_size(code_byte(q));

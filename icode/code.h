@@ -27,7 +27,9 @@ void reset_code();
 inline int code_top() { return code_buffer.code_top; }
 
 // The byte at position `p`, 0 outside the buffer.
-std::uint8_t code_byte(int p);
+inline std::uint8_t code_byte(int p) {
+    return p >= 0 && p < code_capacity ? code_buffer.code[p] : 0;
+}
 
 // Append an instruction of 1, 3 or 5 bytes; each returns the position of
 // the instruction it wrote. Ends the compile with "code buffer full" when
@@ -40,7 +42,7 @@ int emit_op2(Opcode op, int v, int w);
 void patch_operand(int p, int v);
 
 // The operand whose first byte is at `p`, 0 to 65535.
-int read_operand(int p);
+inline int read_operand(int p) { return code_byte(p) * 256 + code_byte(p + 1); }
 
 // Stores the operands of the instruction at `q` into list[1], list[2] and
 // returns their number (0, 1 or 2).
