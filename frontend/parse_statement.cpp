@@ -25,13 +25,20 @@ static void expect_open_paren() {
     next_token();
 }
 
-// if = tkIF tkLPAREN expression tkRPAREN body [ tkELSE body ]
-static int parse_if() {
+// The condition after if or while: tkLPAREN expression tkRPAREN, then a
+// Jz whose target is patched later; returns that target's position.
+static int parse_condition() {
     expect_open_paren();
     check_syntax(parse_expression());
     expect_token(tkRPAREN, "missing tkRPAREN");
     int j = emit_op1(Jz, 0) + 1;
     next_token();
+    return j;
+}
+
+// if = tkIF tkLPAREN expression tkRPAREN body [ tkELSE body ]
+static int parse_if() {
+    int j = parse_condition();
     check_syntax(parse_body());
     int a = code_top();
     if (token_kind == tkELSE) {
@@ -51,11 +58,7 @@ static int parse_if() {
 // while = tkWHILE tkLPAREN expression tkRPAREN body
 static int parse_while() {
     int s = code_top();
-    expect_open_paren();
-    check_syntax(parse_expression());
-    expect_token(tkRPAREN, "missing tkRPAREN");
-    int j = emit_op1(Jz, 0) + 1;
-    next_token();
+    int j = parse_condition();
     check_syntax(parse_body());
     emit_op1(Jmp, s);
     patch_operand(j, code_top());
