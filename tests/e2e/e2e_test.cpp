@@ -31,6 +31,8 @@
 // temporary directories of failing cases for inspection.
 #include <gtest/gtest.h>
 
+#include "text_files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -64,27 +66,8 @@ bool is_special(const std::string& name) {
     return std::find(std::begin(special_names), std::end(special_names), name) != std::end(special_names);
 }
 
-std::optional<std::string> read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-// Splits text into lines at "\n"; a final line end ends the last line and
-// does not start another one, so "" gives no line and "\n" one empty line.
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using e2e::read_file;
+using e2e::split_lines;
 
 // Decodes the hexadecimal notation of expected/*.hex; sets error on a
 // malformed text.

@@ -10,6 +10,8 @@
 // Input .t3 files that the run leaves as they were are not looked at.
 #include <gtest/gtest.h>
 
+#include "text_files.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -35,25 +37,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+// The whole file, empty when it cannot be read.
+std::string read_whole(const fs::path& path) { return e2e::read_file(path).value_or(""); }
 
-// Lines of text; a final line end ends the last line and starts no other.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using e2e::split_lines;
 
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;
@@ -74,7 +61,7 @@ std::vector<std::string> label_faults(const std::string& text) {
     std::vector<std::string> faults;
     std::map<std::string, int> defined;                     // name -> line number
     std::vector<std::pair<std::string, int>> named;         // name, line number
-    std::vector<std::string> lines = lines_of(text);
+    std::vector<std::string> lines = split_lines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         int number = static_cast<int>(i) + 1;
@@ -239,10 +226,10 @@ TEST_P(LabelsInCase, EveryNamedLabelIsDefined) {
         fs::copy(entry.path(), run.path() / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     }
     std::vector<std::string> args{"prog.c"};
-    if (fs::exists(case_dir / "args")) args = lines_of(read_whole(case_dir / "args"));
+    if (fs::exists(case_dir / "args")) args = split_lines(read_whole(case_dir / "args"));
     fs::path start = run.path();
     if (fs::exists(case_dir / "cwd")) {
-        std::vector<std::string> cwd = lines_of(read_whole(case_dir / "cwd"));
+        std::vector<std::string> cwd = split_lines(read_whole(case_dir / "cwd"));
         ASSERT_EQ(cwd.size(), 1u);
         start /= cwd[0];
         fs::create_directories(start);
