@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz/machine_run.h"
 #include "machines/icode_machine.h"
 
 namespace {
@@ -18,20 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    machines::RunOptions options;
-    options.step_limit = 20000;
-    // One input in three (by its length) runs with the trace on (and fewer
-    // steps, as each writes a line), one in three with the output going to a
-    // file as it is printed.
-    if (size % 3 == 1) {
-        options.trace = null_file;
-        options.step_limit = 2000;
-    }
-    if (size % 3 == 2) options.out = null_file;
+    machines::RunOptions options = fuzz_run_options(size, null_file);
     machines::RunResult result = machines::run_icode_bytes(std::span<const std::uint8_t>(data, size), "prog.out", options);
-    // Every run ends in one of the machine's statuses, with an error line
-    // exactly when it did not stop by itself.
-    if (result.status < machines::status_stopped || result.status > machines::status_bad_jump) std::abort();
-    if ((result.status == machines::status_stopped) != result.error.empty()) std::abort();
+    check_run_result(result);
     return 0;
 }
