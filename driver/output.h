@@ -17,7 +17,9 @@
 extern std::FILE* output_file;
 extern bool output_muted;
 
-// Formats one template into the output.
+// Formats one template into the output. A template is a constant text that
+// lasts as long as the process (a literal or a named constant): its split
+// into pieces is kept by its address.
 [[gnu::format(printf, 1, 2)]] void put(const char* format, ...);
 
 // Formats one template into `text` (of `capacity` bytes, NUL included),

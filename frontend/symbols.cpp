@@ -1,34 +1,74 @@
 // Symbol table operations. Every addition follows a failed search of its
-// part, so a name stands at most once in each part.
+// part, so a name stands at most once in each part. Each part has an index
+// beside it, a hash table of entry numbers by name with linear probing, so
+// a search costs the same however many names the part holds.
 #include "frontend/symbols.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "driver/diagnostics.h"
 
 SymbolTable symbols;
 
+namespace {
+
+// Entry numbers by the hash of their names; 0 marks a free slot. The sizes
+// are powers of two, each over twice the entries its part can hold.
+template <std::size_t N>
+using NameIndex = std::array<std::int16_t, N>;
+
+NameIndex<1024> global_index;
+NameIndex<256> local_index;
+
+std::uint32_t name_hash(const Name& name) {
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < name.size() && name[i] != '\0'; ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return h;
+}
+
+// The entry named `key` in `index`, or 0; `slot` is left at it or at the
+// free slot where it would go.
+template <std::size_t N>
+int probe(const NameIndex<N>& index, const Name& key, std::size_t& slot) {
+    for (slot = name_hash(key) & (N - 1);; slot = (slot + 1) & (N - 1)) {
+        int entry = index[slot];
+        if (entry == 0) return 0;
+        const Name& name = symbols.entries[static_cast<std::size_t>(entry)].name;
+        if (name[0] == key[0] && std::strcmp(name.data(), key.data()) == 0) return entry;
+    }
+}
+
+template <std::size_t N>
+int find_in(const NameIndex<N>& index, const char* text) {
+    Name key;
+    cut_name(text, key);
+    std::size_t slot = 0;
+    return probe(index, key, slot);
+}
+
+template <std::size_t N>
+void enter(NameIndex<N>& index, int entry) {
+    std::size_t slot = 0;
+    if (probe(index, symbols.entries[static_cast<std::size_t>(entry)].name, slot) == 0)
+        index[slot] = static_cast<std::int16_t>(entry);
+}
+
+}  // namespace
+
 void reset_symbols() {
     // Entries past the counts are out of reach of every search.
     symbols.global_count = 0;
     symbols.local_count = 0;
+    global_index.fill(0);
+    local_index.fill(0);
 }
 
 void cut_name(const char* text, Name& name) {
     std::size_t length = strnlen(text, name_capacity - 1);
     std::memcpy(name.data(), text, length);
     name[length] = '\0';
-}
-
-// Linear search of entries first .. last for the cut form of `text`.
-static int find_in(int first, int last, const char* text) {
-    Name key;
-    cut_name(text, key);
-    for (int i = first; i <= last; ++i) {
-        const Name& name = symbols.entries[i].name;
-        if (name[0] == key[0] && std::strcmp(name.data(), key.data()) == 0) return i;
-    }
-    return 0;
 }
 
 static void fill(int index, const char* text, int kind, int addr, int count) {
@@ -39,14 +79,15 @@ static void fill(int index, const char* text, int kind, int addr, int count) {
     s.count = count;
 }
 
-int find_local(const char* name) { return find_in(local_base + 1, local_base + symbols.local_count, name); }
+int find_local(const char* name) { return find_in(local_index, name); }
 
-int find_global(const char* name) { return find_in(1, symbols.global_count, name); }
+int find_global(const char* name) { return find_in(global_index, name); }
 
 int add_local(const char* name) {
     ++symbols.local_count;
     if (symbols.local_count >= local_limit) fatal_error("local symbol table full");
     fill(local_base + symbols.local_count, name, skLOCAL, symbols.local_count, 0);
+    enter(local_index, local_base + symbols.local_count);
     return local_base + symbols.local_count;
 }
 
@@ -54,6 +95,7 @@ int add_global(const char* name, int kind, int addr, int count) {
     ++symbols.global_count;
     if (symbols.global_count >= global_limit) fatal_error("global symbol table full");
     fill(symbols.global_count, name, kind, addr, count);
+    enter(global_index, symbols.global_count);
     return symbols.global_count;
 }
 
@@ -85,7 +127,10 @@ void set_symbol_addr(int index, int value) {
     if (index > 0 && index < symbol_capacity) symbols.entries[index].addr = value;
 }
 
-void clear_locals() { symbols.local_count = 0; }
+void clear_locals() {
+    symbols.local_count = 0;
+    local_index.fill(0);
+}
 
 int declare_global(const char* name, int kind, int addr, int count) {
     int found = 0;

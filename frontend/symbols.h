@@ -1,6 +1,7 @@
 // The symbol table: one array holding the globals (entries 1 to 499) and
 // the locals of the function being parsed (entries 501 to 599). Names are
-// significant to their first 31 characters; every search is linear.
+// significant to their first 31 characters; each part is searched through
+// a hash index of its names.
 #pragma once
 
 #include <array>

@@ -5,8 +5,9 @@
 #include "driver/output.h"
 #include "icode/code.h"
 
-constexpr char kListingHead[] = "\n%5d %s ";
-constexpr char kListingOperand[] = "%d ";
+constexpr char kListing0[] = "\n%5d %s ";
+constexpr char kListing1[] = "\n%5d %s %d ";
+constexpr char kListing2[] = "\n%5d %s %d %d ";
 
 void write_word(int v) {
     put_byte(operand_high(v));
@@ -29,7 +30,11 @@ void write_object_code() {
 void write_listing() {
     for (int q = 1; q < code_top(); q += opcode_size(code_byte(q))) {
         std::uint8_t op = code_byte(q);
-        put(kListingHead, q, opcode_name(op));
-        for (int j = 0; j < operand_count(op); ++j) put(kListingOperand, read_operand(q + 1 + 2 * j));
+        const char* name = opcode_name(op);
+        switch (operand_count(op)) {
+        case 0: put(kListing0, q, name); break;
+        case 1: put(kListing1, q, name, read_operand(q + 1)); break;
+        default: put(kListing2, q, name, read_operand(q + 1), read_operand(q + 3)); break;
+        }
     }
 }

@@ -54,6 +54,51 @@ TEST_F(OutputTest, TextLongerThanTheBufferArrivesWhole) {
     EXPECT_EQ(written(), expected);
 }
 
+// Every template takes one of two ways: split once and copied in blocks, or
+// (too long, too many conversions, "%%") formatted as it is read. Both must
+// write printf's bytes, on the first use and on later ones alike.
+TEST_F(OutputTest, EveryKindOfTemplateWritesPrintfsBytes) {
+    static const std::string long_literal(150, 'L');
+    // Templates must outlive their use; these last for the process.
+    static const std::string long_template = long_literal + " %d " + long_literal + "\n";
+    const char* nine = "%d %d %d %d %d %d %d %d %d|";
+    std::string expected;
+    for (int round = 0; round < 2; ++round) {
+        char text[512];
+        std::snprintf(text, sizeof text, "   ld   r%d #%d\n", 3, -70000);
+        expected += text;
+        put("   ld   r%d #%d\n", 3, -70000);
+        std::snprintf(text, sizeof text, long_template.c_str(), round);
+        expected += text;
+        put(long_template.c_str(), round);
+        std::snprintf(text, sizeof text, nine, 1, 2, 3, 4, 5, 6, 7, 8, round);
+        expected += text;
+        put(nine, 1, 2, 3, 4, 5, 6, 7, 8, round);
+        expected += "100% of r7\n";
+        put("100%% of r%d\n", 7);
+        std::snprintf(text, sizeof text, "%s%5d%s%d", "a", -12, "", INT_MIN);
+        expected += text;
+        put("%s%5d%s%d", "a", -12, "", INT_MIN);
+    }
+    EXPECT_EQ(written(), expected);
+}
+
+TEST_F(OutputTest, SplitTemplatesCrossTheBufferBoundary) {
+    std::string expected;
+    std::string line(1000, 'x');
+    for (int i = 0; i < 20000; ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "   ld   r%d @%d bp\n", i % 29, -i);
+        expected += text;
+        put("   ld   r%d @%d bp\n", i % 29, -i);
+        if (i % 100 == 0) {
+            expected += ";; " + line + "\n";
+            put(";; %s\n", line.c_str());
+        }
+    }
+    EXPECT_EQ(written(), expected);
+}
+
 TEST_F(OutputTest, MutedOutputWritesNothing) {
     output_muted = true;
     put("ld r%d\n", 1);
