@@ -16,14 +16,14 @@ constexpr char kTrailer[] = "\n.e \n";
 constexpr char kLineComment[] = "   ;; ---- %d: %s\n";
 
 void write_header() {
-    put("%s", kHeader);
-    put(kInitSp, SP_INIT);
-    put(kInitBp, BP_INIT);
+    put<kHeader>();
+    put<kInitSp>(SP_INIT);
+    put<kInitBp>(BP_INIT);
 }
 
-void write_trailer() { put("%s", kTrailer); }
+void write_trailer() { put<kTrailer>(); }
 
 void write_line_comment(int line) {
     const char* text = line_text(line);
-    put(kLineComment, line, text != nullptr ? text : "");
+    put<kLineComment>(line, text != nullptr ? text : "");
 }

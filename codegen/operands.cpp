@@ -32,7 +32,7 @@ void reset_operands() {
 
 void push_operand(std::int32_t kind, std::int32_t value, std::int32_t extra) {
     if (operand_stack.top == operand_capacity) {
-        put("%s", kStackOverflow);
+        put<kStackOverflow>();
         return;
     }
     operand_stack.entries[++operand_stack.top] = Operand{kind, value, extra};
@@ -40,7 +40,7 @@ void push_operand(std::int32_t kind, std::int32_t value, std::int32_t extra) {
 
 Operand pop_operand() {
     if (operand_stack.top == 0) {
-        put("%s", kStackUnderflow);
+        put<kStackUnderflow>();
         return Operand{Lit, 0, 0};
     }
     return operand_stack.entries[operand_stack.top--];
@@ -75,16 +75,16 @@ int load_operand(const Operand& operand) {
     if (operand.kind == Lit && operand.value == 0) return REG_RZ;
     if (operand.kind == Reg) return operand.value;
     if (operand.kind < Lit || operand.kind > Rvalg) {
-        put("%s", kUnknownOpcode);
+        put<kUnknownOpcode>();
         return REG_RZ;
     }
     int r = alloc_register();
     switch (operand.kind) {
-    case Lit: put(kLoadImmediate, r, operand.value); break;
-    case Lval: put(kLocalAddress, r, operand.value); break;
-    case Lvalg: put(kLoadImmediate, r, GLOBAL_BASE + operand.value); break;
-    case Rval: put(kLoadLocal, r, -operand.value); break;
-    default: put(kLoadAbsolute, r, GLOBAL_BASE + operand.value); break;
+    case Lit: put<kLoadImmediate>(r, operand.value); break;
+    case Lval: put<kLocalAddress>(r, operand.value); break;
+    case Lvalg: put<kLoadImmediate>(r, GLOBAL_BASE + operand.value); break;
+    case Rval: put<kLoadLocal>(r, -operand.value); break;
+    default: put<kLoadAbsolute>(r, GLOBAL_BASE + operand.value); break;
     }
     return r;
 }

@@ -81,15 +81,15 @@ void translate_instruction(int op, int v, int p) {
     case Set: translate_set(); break;
     case Index: case Add: case Sub: case Mul: case Div: case And: case Or: translate_arith(op); break;
     case Lt: case Le: case Eq: case Ne: case Ge: case Gt: translate_compare(op); break;
-    case Jmp: put(kJump, v); break;
+    case Jmp: put<kJump>(v); break;
     case Jz: translate_jz(v); break;
     case Call: translate_call(v); break;
     case Func: write_prologue(p); break;
     case Ret0: write_epilogue(current_function); break;
     case Ret1: translate_ret1(current_function); break;
-    case Stop: put("%s", kStop); break;
+    case Stop: put<kStop>(); break;
     case Print: case Printch: translate_print(op); break;
-    default: put(kNotSupported, opcode_name(static_cast<std::uint8_t>(op))); break;
+    default: put<kNotSupported>(opcode_name(static_cast<std::uint8_t>(op))); break;
     }
 }
 
@@ -120,11 +120,11 @@ static void collect_facts(int op, int v) {
 // The comment lines and label line that precede an instruction's code.
 static void write_instruction_head(int op, const std::array<int, 3>& operands, int count) {
     const char* name = opcode_name(static_cast<std::uint8_t>(op));
-    if (count == 0) put(kInstruction0, name);
-    else if (count == 1) put(kInstruction1, name, operands[1]);
-    else put(kInstruction2, name, operands[1], operands[2]);
+    if (count == 0) put<kInstruction0>(name);
+    else if (count == 1) put<kInstruction1>(name, operands[1]);
+    else put<kInstruction2>(name, operands[1], operands[2]);
     if (op == Set || op == Jz || op == Ret1) write_line_comment(code_buffer.line_map[current_position]);
-    if (label_flags[current_position] != 0) put(kLabel, current_position);
+    if (label_flags[current_position] != 0) put<kLabel>(current_position);
 }
 
 enum class Pass { facts, analysis, writing };

@@ -41,26 +41,29 @@ static void consume_operand(Use use) {
 void translate_jz(int target) {
     int x = load_operand(pop_operand());
     if (x == 0) {
-        put(kJumpAlways, target);
+        put<kJumpAlways>(target);
         return;
     }
-    put(kTest, x);
-    put(kJumpIfZero, target);
+    put<kTest>(x);
+    put<kJumpIfZero>(target);
     free_register();
 }
 
 void translate_print(int op) {
-    consume_operand([op](int x) { put(op == Print ? kPrint : kPrintch, x); });
+    consume_operand([op](int x) {
+        if (op == Print) put<kPrint>(x);
+        else put<kPrintch>(x);
+    });
 }
 
 void translate_call(int callee) {
     int pv = 0, lv = 0, retq = 0, callq = 0, rmax = 0;
     find_function(callee, pv, lv, retq, callq, rmax);
-    for (int j = pv; j >= 1; --j) consume_operand([j](int x) { put(kStoreArgument, j, x); });
-    put(kCall, callee);
+    for (int j = pv; j >= 1; --j) consume_operand([j](int x) { put<kStoreArgument>(j, x); });
+    put<kCall>(callee);
     if (retq == 1) {
         int d = alloc_register();
-        put(kTakeResult, d);
+        put<kTakeResult>(d);
         push_operand(Reg, d, 0);
     }
 }
@@ -70,26 +73,26 @@ void write_prologue(int p) {
     begin_function_registers();
     int pv = 0, lv = 0, retq = 0, callq = 0, rmax = 0;
     find_function(p, pv, lv, retq, callq, rmax);
-    put(kEnterFrame, pv + lv + 1);
-    if (callq == 1) put("%s", kSaveReturn);
-    put("%s", kSaveRegs);
-    for (int i = 1; i <= rmax; ++i) put(kSaveRegister, i, i);
-    if (rmax > 0) put(kPushSaves, rmax);
+    put<kEnterFrame>(pv + lv + 1);
+    if (callq == 1) put<kSaveReturn>();
+    put<kSaveRegs>();
+    for (int i = 1; i <= rmax; ++i) put<kSaveRegister>(i, i);
+    if (rmax > 0) put<kPushSaves>(rmax);
 }
 
 void write_epilogue(int function) {
     int pv = 0, lv = 0, retq = 0, callq = 0, rmax = 0;
     find_function(function, pv, lv, retq, callq, rmax);
-    if (callq == 1) put("%s", kLoadReturn);
-    put(kLeaveFrame, pv + lv + 1);
-    put("%s", kRestoreRegs);
-    for (int j = 1; j <= rmax; ++j) put(kRestoreRegister, j, j - rmax);
-    if (rmax > 0) put(kPopSaves, rmax);
-    put("%s", kReturn);
+    if (callq == 1) put<kLoadReturn>();
+    put<kLeaveFrame>(pv + lv + 1);
+    put<kRestoreRegs>();
+    for (int j = 1; j <= rmax; ++j) put<kRestoreRegister>(j, j - rmax);
+    if (rmax > 0) put<kPopSaves>(rmax);
+    put<kReturn>();
     record_rmax();
 }
 
 void translate_ret1(int function) {
-    consume_operand([](int x) { put(kSetResult, x); });
+    consume_operand([](int x) { put<kSetResult>(x); });
     write_epilogue(function);
 }

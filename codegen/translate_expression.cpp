@@ -14,11 +14,6 @@
 
 constexpr char kUnknownOpcode[] = "ERR: unknown opcode\n";
 
-struct ArithTemplates {
-    const char* immediate;  // D, L, right-hand text
-    const char* registers;  // D, L, R
-};
-
 constexpr char kAddImm[] = "   add  r%d r%d %s\n";
 constexpr char kAddReg[] = "   add  r%d r%d r%d\n";
 constexpr char kSubImm[] = "   sub  r%d r%d %s\n";
@@ -55,25 +50,43 @@ constexpr char kJumpEq[] = "   jmp  eq %s\n";
 constexpr char kJumpLt[] = "   jmp  lt %s\n";
 constexpr char kJumpLe[] = "   jmp  le %s\n";
 
+constexpr char kZeroText[] = "rz";
+constexpr char kImmediateText[] = "#%d";
+constexpr char kRegisterText[] = "r%d";
+
 using Text = std::array<char, 24>;
 
-static ArithTemplates arith_templates(int op) {
+// "op d l text": the right operand an immediate (or rz).
+static void write_arith_immediate(int op, int d, int l, const char* text) {
     switch (op) {
-    case Index: case Add: return {kAddImm, kAddReg};
-    case Sub: return {kSubImm, kSubReg};
-    case Mul: return {kMulImm, kMulReg};
-    case Div: return {kDivImm, kDivReg};
-    case And: return {kAndImm, kAndReg};
-    case Or: return {kOrImm, kOrReg};
-    default: return {nullptr, nullptr};
+    case Index: case Add: put<kAddImm>(d, l, text); break;
+    case Sub: put<kSubImm>(d, l, text); break;
+    case Mul: put<kMulImm>(d, l, text); break;
+    case Div: put<kDivImm>(d, l, text); break;
+    case And: put<kAndImm>(d, l, text); break;
+    case Or: put<kOrImm>(d, l, text); break;
+    default: put<kUnknownOpcode>(); break;
+    }
+}
+
+// "op d l r": both operands in registers.
+static void write_arith_registers(int op, int d, int l, int r) {
+    switch (op) {
+    case Index: case Add: put<kAddReg>(d, l, r); break;
+    case Sub: put<kSubReg>(d, l, r); break;
+    case Mul: put<kMulReg>(d, l, r); break;
+    case Div: put<kDivReg>(d, l, r); break;
+    case And: put<kAndReg>(d, l, r); break;
+    case Or: put<kOrReg>(d, l, r); break;
+    default: put<kUnknownOpcode>(); break;
     }
 }
 
 // "#v" for an immediate right operand; "rz" for 0 when `zero_as_rz`.
 static Text immediate_text(int v, bool zero_as_rz) {
     Text text{};
-    if (zero_as_rz && v == 0) format_text(text.data(), text.size(), "rz");
-    else format_text(text.data(), text.size(), "#%d", v);
+    if (zero_as_rz && v == 0) format_text<kZeroText>(text.data(), text.size());
+    else format_text<kImmediateText>(text.data(), text.size(), v);
     return text;
 }
 
@@ -81,18 +94,15 @@ void translate_arith(int op) {
     Operand right = pop_operand();
     Operand left = pop_operand();
     int l = load_operand(left);
-    ArithTemplates t = arith_templates(op);
     int d = 0;
     if (right.kind == Lit) {
         d = l != 0 ? l : alloc_register();
         Text text = immediate_text(right.value, true);
-        if (t.immediate != nullptr) put(t.immediate, d, l, text.data());
-        else put("%s", kUnknownOpcode);
+        write_arith_immediate(op, d, l, text.data());
     } else {
         int r = load_operand(right);
         d = choose_destination(l, r);
-        if (t.registers != nullptr) put(t.registers, d, l, r);
-        else put("%s", kUnknownOpcode);
+        write_arith_registers(op, d, l, r);
         if (l != 0) free_register();
     }
     push_operand(Reg, d, 0);
@@ -102,10 +112,10 @@ void translate_unary(int op) {
     int s = load_operand(pop_operand());
     int d = s != 0 ? s : alloc_register();
     switch (op) {
-    case Fetch: put(kFetch, d, s); break;
-    case Minus: put(kMinus, d, s); break;
-    case Not: put(kNot, d, s); break;
-    default: put("%s", kUnknownOpcode); break;
+    case Fetch: put<kFetch>(d, s); break;
+    case Minus: put<kMinus>(d, s); break;
+    case Not: put<kNot>(d, s); break;
+    default: put<kUnknownOpcode>(); break;
     }
     push_operand(Reg, d, 0);
 }
@@ -115,16 +125,16 @@ void translate_set() {
     Operand target = pop_operand();
     int v = load_operand(value);
     switch (target.kind) {
-    case Lval: put(kStoreLocal, -target.value, v); break;
-    case Lvalg: put(kStoreGlobal, GLOBAL_BASE + target.value, v); break;
+    case Lval: put<kStoreLocal>(-target.value, v); break;
+    case Lvalg: put<kStoreGlobal>(GLOBAL_BASE + target.value, v); break;
     case Rval:
     case Rvalg: {
         int a = load_operand(target);
-        put(kStoreIndirect, a, v);
+        put<kStoreIndirect>(a, v);
         break;
     }
-    case Reg: put(kStoreIndirect, target.value, v); break;
-    default: put("%s", kUnknownOpcode); break;
+    case Reg: put<kStoreIndirect>(target.value, v); break;
+    default: put<kUnknownOpcode>(); break;
     }
     reset_registers();
     clear_operands();
@@ -132,38 +142,38 @@ void translate_set() {
 
 void write_inverse_jump(int op, const char* label) {
     switch (op) {
-    case Lt: put(kJumpGe, label); break;
-    case Le: put(kJumpGt, label); break;
-    case Eq: put(kJumpNeq, label); break;
-    case Ne: put(kJumpEq, label); break;
-    case Ge: put(kJumpLt, label); break;
-    case Gt: put(kJumpLe, label); break;
-    default: put("%s", kUnknownOpcode); break;
+    case Lt: put<kJumpGe>(label); break;
+    case Le: put<kJumpGt>(label); break;
+    case Eq: put<kJumpNeq>(label); break;
+    case Ne: put<kJumpEq>(label); break;
+    case Ge: put<kJumpLt>(label); break;
+    case Gt: put<kJumpLe>(label); break;
+    default: put<kUnknownOpcode>(); break;
     }
 }
 
 // The comparison joined with the Jz at `jz`: branch when it is false.
 static void write_joined_branch(int op, int l, const Text& right, int jz) {
-    put(kCompare, l, right.data());
+    put<kCompare>(l, right.data());
     int target = read_operand(jz + 1);
     Text label{};
-    format_text(label.data(), label.size(), kTargetLabel, target);
+    format_text<kTargetLabel>(label.data(), label.size(), target);
     write_inverse_jump(op, label.data());
     reset_registers();
-    put(kJoinedJz, target);
+    put<kJoinedJz>(target);
     write_line_comment(code_buffer.line_map[jz]);
     current_position += opcode_size(Jz);
 }
 
 // The comparison's value, 0 or 1, built in register d.
 static void write_compare_value(int op, int l, const Text& right, int d) {
-    put(kCompare, l, right.data());
-    put(kLoadZero, d);
+    put<kCompare>(l, right.data());
+    put<kLoadZero>(d);
     Text label{};
-    format_text(label.data(), label.size(), kSkipLabel, next_skip_label());
+    format_text<kSkipLabel>(label.data(), label.size(), next_skip_label());
     write_inverse_jump(op, label.data());
-    put(kLoadOne, d);
-    put(kLabelDefinition, label.data());
+    put<kLoadOne>(d);
+    put<kLabelDefinition>(label.data());
     push_operand(Reg, d, 0);
 }
 
@@ -179,7 +189,7 @@ void translate_compare(int op) {
         d = l != 0 ? l : alloc_register();
     } else {
         int r = load_operand(right);
-        format_text(text.data(), text.size(), "r%d", r);
+        format_text<kRegisterText>(text.data(), text.size(), r);
         d = choose_destination(l, r);
     }
     int next = current_position + 1;

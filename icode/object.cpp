@@ -32,9 +32,9 @@ void write_listing() {
         std::uint8_t op = code_byte(q);
         const char* name = opcode_name(op);
         switch (operand_count(op)) {
-        case 0: put(kListing0, q, name); break;
-        case 1: put(kListing1, q, name, read_operand(q + 1)); break;
-        default: put(kListing2, q, name, read_operand(q + 1), read_operand(q + 3)); break;
+        case 0: put<kListing0>(q, name); break;
+        case 1: put<kListing1>(q, name, read_operand(q + 1)); break;
+        default: put<kListing2>(q, name, read_operand(q + 1), read_operand(q + 3)); break;
         }
     }
 }
