@@ -50,26 +50,30 @@ char* output_detail::make_room(char* at) {
     return buffer.data();
 }
 
+constexpr char spaces[] = "                ";
+static_assert(sizeof spaces == width_limit + 1);
+
 // A decimal integer as printf writes "%*d": right-aligned in `width`
-// columns (at most width_limit, which the templates are held to).
+// columns (at most width_limit, which the templates are held to). The
+// padding is written as one block of spaces, which the room allows.
 char* output_detail::write_decimal(char* at, int value, int width) {
     std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-    int length = std::max(std::clamp(width, 0, width_limit), digit_count(magnitude) + (value < 0 ? 1 : 0));
-    char* const start = at;
-    at += length;
-    char* const end = at;
+    int digits = digit_count(magnitude);
+    int length = digits + (value < 0 ? 1 : 0);
+    int field = std::min(width, width_limit);
+    if (field > length) {
+        std::memcpy(at, spaces, width_limit);
+        at += field - length;
+    }
+    if (value < 0) *at++ = '-';
+    char* const end = at + digits;
+    char* p = end;
     for (; magnitude >= 100u; magnitude /= 100u) {
-        at -= 2;
-        std::memcpy(at, digit_pairs + 2 * (magnitude % 100u), 2);
+        p -= 2;
+        std::memcpy(p, digit_pairs + 2 * (magnitude % 100u), 2);
     }
-    if (magnitude >= 10u) {
-        at -= 2;
-        std::memcpy(at, digit_pairs + 2 * magnitude, 2);
-    } else {
-        *--at = static_cast<char>('0' + magnitude);
-    }
-    if (value < 0) *--at = '-';
-    while (at > start) *--at = ' ';
+    if (magnitude >= 10u) std::memcpy(p - 2, digit_pairs + 2 * magnitude, 2);
+    else p[-1] = static_cast<char>('0' + magnitude);
     return end;
 }
 

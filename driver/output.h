@@ -152,12 +152,17 @@ template <const char* Template, typename... Args>
 }
 
 // Formats template `Template` (numbers only) into `text` of `capacity`
-// bytes, NUL included, cutting what does not fit.
+// bytes, NUL included, cutting what does not fit. Such texts are parts of
+// the output, so while the output is muted the text is left empty.
 template <const char* Template, typename... Args>
 inline void format_text(char* text, std::size_t capacity, Args... args) {
     check_template(Template, args...);
     static_assert(!output_detail::split_of<Template>.strings, "format_text takes numbers only");
     if (capacity == 0) return;
+    if (output_muted) {
+        text[0] = '\0';
+        return;
+    }
     std::array<char, output_detail::template_room> whole;
     char* end = output_detail::write_template<Template>(whole.data(), std::index_sequence_for<Args...>{}, args...);
     std::size_t length = std::min(static_cast<std::size_t>(end - whole.data()), capacity - 1);

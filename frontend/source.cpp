@@ -29,18 +29,21 @@ void reset_source() {
     current_char = end_marker;
 }
 
+// The file's bytes for one text: CR LF pairs shrink to one byte, so a full
+// text takes at most twice the capacity and the byte after it.
+static std::array<std::uint8_t, 2 * source_capacity + 1> raw;
+
 // Reads up to the capacity, turning each CR LF pair into LF.
 static int read_text(std::FILE* file) {
+    std::size_t got = std::fread(raw.data(), 1, raw.size(), file);
     int count = 0;
-    while (count < source_capacity) {
-        int c = std::fgetc(file);
-        if (c == EOF) break;
-        if (c == '\r') {
-            int next = std::fgetc(file);
-            if (next == '\n') c = '\n';
-            else if (next != EOF) std::ungetc(next, file);
+    for (std::size_t i = 0; i < got && count < source_capacity; ++i) {
+        std::uint8_t c = raw[i];
+        if (c == '\r' && i + 1 < got && raw[i + 1] == '\n') {
+            c = '\n';
+            ++i;
         }
-        source.text[count++] = static_cast<std::uint8_t>(c);
+        source.text[static_cast<std::size_t>(count++)] = c;
     }
     return count;
 }

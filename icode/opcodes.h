@@ -39,12 +39,31 @@ constexpr bool opcode_table_in_order() {
 }
 static_assert(opcode_table_in_order(), "opcode_table rows must stand in opcode order");
 
-// Size of the instruction that starts with byte `op`; a byte that is no
-// opcode (32 and up) counts as a 1-byte instruction.
-constexpr int opcode_size(std::uint8_t op) { return op < opcode_count ? opcode_table[op].size : 1; }
+// The table spread over every byte value, so that reading an instruction's
+// size or name is one load: a byte that is no opcode (32 and up) counts as
+// a 1-byte instruction named "?".
+struct ByteInfo {
+    std::array<std::uint8_t, 256> size;
+    std::array<const char*, 256> name;
+};
+
+constexpr ByteInfo make_byte_info() {
+    ByteInfo info{};
+    for (int b = 0; b < 256; ++b) {
+        bool opcode = b < opcode_count;
+        info.size[b] = static_cast<std::uint8_t>(opcode ? opcode_table[b].size : 1);
+        info.name[b] = opcode ? opcode_table[b].name : "?";
+    }
+    return info;
+}
+
+constexpr ByteInfo byte_info = make_byte_info();
+
+// Size of the instruction that starts with byte `op`.
+constexpr int opcode_size(std::uint8_t op) { return byte_info.size[op]; }
 
 // Name of opcode `op`, "?" for a byte that is no opcode.
-constexpr const char* opcode_name(std::uint8_t op) { return op < opcode_count ? opcode_table[op].name : "?"; }
+constexpr const char* opcode_name(std::uint8_t op) { return byte_info.name[op]; }
 
 // Number of two-byte operands of opcode `op`.
 constexpr int operand_count(std::uint8_t op) { return (opcode_size(op) - 1) / 2; }

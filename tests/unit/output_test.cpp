@@ -92,8 +92,11 @@ TEST_F(OutputTest, MutedOutputWritesNothing) {
     output_muted = true;
     put<kLoad>(1);
     put_byte(7);
+    char label[8] = "old";
+    format_text<kLoad>(label, sizeof label, 2);
     output_muted = false;
     EXPECT_EQ(written(), "");
+    EXPECT_STREQ(label, "");
 }
 
 constexpr char kLabel[] = "label_%d";
