@@ -94,7 +94,8 @@ constexpr bool fits(char conversion) {
 extern std::array<char, 1 << 16> buffer;
 extern std::size_t used;
 
-// Drains the buffer when less than template_room bytes are free.
+// Hands the buffer, written up to `at`, to the output file and returns
+// its start: `room` calls it when less than template_room bytes are free.
 char* make_room(char* at);
 
 inline char* room() {
