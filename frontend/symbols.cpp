@@ -21,37 +21,56 @@ using NameIndex = std::array<std::int16_t, N>;
 NameIndex<1024> global_index;
 NameIndex<256> local_index;
 
-std::uint32_t name_hash(const Name& name) {
+// A name as it is searched for: its cut form, length and hash, made in one
+// pass over the text.
+struct Key {
+    Name name;
+    std::size_t length;
+    std::uint32_t hash;
+};
+
+Key make_key(const char* text) {
+    Key key;
     std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < name.size() && name[i] != '\0'; ++i)
-        h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
-    return h;
+    std::size_t n = 0;
+    for (; n < name_capacity - 1 && text[n] != '\0'; ++n) {
+        key.name[n] = text[n];
+        h = (h ^ static_cast<unsigned char>(text[n])) * 16777619u;
+    }
+    key.name[n] = '\0';
+    key.length = n;
+    key.hash = h;
+    return key;
+}
+
+// The stored name is the key when they agree up to the key's NUL.
+bool same_name(const Name& name, const Key& key) {
+    for (std::size_t i = 0; i <= key.length; ++i)
+        if (name[i] != key.name[i]) return false;
+    return true;
 }
 
 // The entry named `key` in `index`, or 0; `slot` is left at it or at the
 // free slot where it would go.
 template <std::size_t N>
-int probe(const NameIndex<N>& index, const Name& key, std::size_t& slot) {
-    for (slot = name_hash(key) & (N - 1);; slot = (slot + 1) & (N - 1)) {
+int probe(const NameIndex<N>& index, const Key& key, std::size_t& slot) {
+    for (slot = key.hash & (N - 1);; slot = (slot + 1) & (N - 1)) {
         int entry = index[slot];
         if (entry == 0) return 0;
-        const Name& name = symbols.entries[static_cast<std::size_t>(entry)].name;
-        if (name[0] == key[0] && std::strcmp(name.data(), key.data()) == 0) return entry;
+        if (same_name(symbols.entries[static_cast<std::size_t>(entry)].name, key)) return entry;
     }
 }
 
 template <std::size_t N>
 int find_in(const NameIndex<N>& index, const char* text) {
-    Name key;
-    cut_name(text, key);
     std::size_t slot = 0;
-    return probe(index, key, slot);
+    return probe(index, make_key(text), slot);
 }
 
 template <std::size_t N>
 void enter(NameIndex<N>& index, int entry) {
     std::size_t slot = 0;
-    if (probe(index, symbols.entries[static_cast<std::size_t>(entry)].name, slot) == 0)
+    if (probe(index, make_key(symbols.entries[static_cast<std::size_t>(entry)].name.data()), slot) == 0)
         index[slot] = static_cast<std::int16_t>(entry);
 }
 
