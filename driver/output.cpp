@@ -33,6 +33,19 @@ void drain() {
     used = 0;
 }
 
+// Copies n bytes into the buffer, draining it whenever it is full.
+void append(const void* bytes, std::size_t n) {
+    const char* from = static_cast<const char*>(bytes);
+    while (n > 0) {
+        if (used == buffer.size()) drain();
+        std::size_t k = std::min(n, buffer.size() - used);
+        std::memcpy(buffer.data() + used, from, k);
+        used += k;
+        from += k;
+        n -= k;
+    }
+}
+
 int digit_count(std::uint32_t m) {
     if (m < 100u) return m < 10u ? 1 : 2;
     if (m < 10000u) return m < 1000u ? 3 : 4;
@@ -80,16 +93,8 @@ char* output_detail::write_decimal(char* at, int value, int width) {
 // The rest of a string that outgrew the room: copied through the buffer
 // in blocks; returns the writing position with the room free again.
 char* output_detail::write_long_string(char* at, const char* s) {
-    std::size_t n = std::strlen(s);
     commit(at);
-    while (n > 0) {
-        if (used == buffer.size()) drain();
-        std::size_t k = std::min(n, buffer.size() - used);
-        std::memcpy(buffer.data() + used, s, k);
-        used += k;
-        s += k;
-        n -= k;
-    }
+    append(s, std::strlen(s));
     return room();
 }
 
@@ -97,6 +102,10 @@ void put_byte(unsigned value) {
     if (output_muted) return;
     if (used == buffer.size()) drain();
     buffer[used++] = static_cast<char>(value & 0xFFu);
+}
+
+void put_bytes(const std::uint8_t* bytes, std::size_t n) {
+    if (!output_muted) append(bytes, n);
 }
 
 bool flush_output() {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -171,8 +172,11 @@ inline void format_text(char* text, std::size_t capacity, Args... args) {
     text[length] = '\0';
 }
 
-// Writes one byte (the object file's bytes).
+// Writes one byte (the object file's header).
 void put_byte(unsigned value);
+
+// Writes `n` bytes as they are (the object file's code).
+void put_bytes(const std::uint8_t* bytes, std::size_t n);
 
 // Hands the buffered text to `output_file`; false when the write failed.
 bool flush_output();

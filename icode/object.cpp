@@ -24,7 +24,7 @@ void write_object_header(std::FILE* file, int code_top, int data_top) {
 }
 
 void write_object_code() {
-    for (int p = 1; p < code_top(); ++p) put_byte(code_byte(p));
+    if (code_top() > 1) put_bytes(code_buffer.code.data() + 1, static_cast<std::size_t>(code_top() - 1));
 }
 
 void write_listing() {

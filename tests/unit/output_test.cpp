@@ -83,6 +83,10 @@ TEST_F(OutputTest, TextLongerThanTheBufferArrivesWhole) {
     for (unsigned b = 0; b < 256; ++b) put_byte(b);
     std::string expected = "<" + line + ">";
     for (unsigned b = 0; b < 256; ++b) expected += static_cast<char>(b);
+    std::string code(70001, '\0');
+    for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<char>(i * 7);
+    put_bytes(reinterpret_cast<const std::uint8_t*>(code.data()), code.size());
+    expected += code;
     EXPECT_EQ(written(), expected);
 }
 
@@ -92,6 +96,7 @@ TEST_F(OutputTest, MutedOutputWritesNothing) {
     output_muted = true;
     put<kLoad>(1);
     put_byte(7);
+    put_bytes(reinterpret_cast<const std::uint8_t*>("ab"), 2);
     char label[8] = "old";
     format_text<kLoad>(label, sizeof label, 2);
     output_muted = false;
