@@ -84,9 +84,12 @@ static void check_not_source(const char* source_path, const char* output) {
     if (std::filesystem::equivalent(source_path, output, error)) fatal_plain(kOverwrite, output);
 }
 
+// The writer hands the file whole blocks, so the stream keeps no buffer
+// of its own.
 static void open_output(const char* name, const char* mode) {
     output_file = std::fopen(name, mode);
     if (output_file == nullptr) fatal_plain(kCannotOpen, name);
+    std::setvbuf(output_file, nullptr, _IONBF, 0);
 }
 
 // Closes the current output file; false when a write or the close failed.

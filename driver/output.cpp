@@ -11,7 +11,7 @@ bool output_muted = false;
 
 namespace output_detail {
 
-std::array<char, 1 << 16> buffer;
+std::array<char, buffer_size> buffer;
 std::size_t used = 0;
 
 const char digit_pairs[201] =

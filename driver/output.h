@@ -92,7 +92,8 @@ constexpr bool fits(char conversion) {
     return std::is_convertible_v<Arg, const char*>;
 }
 
-extern std::array<char, 1 << 16> buffer;
+constexpr std::size_t buffer_size = 1 << 15;  // 8 pages: every page touched costs a fault
+extern std::array<char, buffer_size> buffer;
 extern std::size_t used;
 
 // Hands the buffer, written up to `at`, to the output file and returns

@@ -15,6 +15,8 @@ int token_kind = tkNONE;
 std::array<char, token_text_capacity> token_text;
 int token_start = 0;
 
+static_assert(line_capacity <= 65535, "the code buffer keeps source lines in 16 bits");
+
 constexpr char kEmptyToken[] = "lex error token length = 0\n";
 constexpr char kLongToken[] = "error token too long > 256 char\n";
 

@@ -29,23 +29,21 @@ void reset_source() {
     current_char = end_marker;
 }
 
-// The file's bytes for one text: CR LF pairs shrink to one byte, so a full
-// text takes at most twice the capacity and the byte after it.
-static std::array<std::uint8_t, 2 * source_capacity + 1> raw;
-
-// Reads up to the capacity, turning each CR LF pair into LF.
+// Reads up to the capacity, turning each CR LF pair into LF; the pairs
+// shrink in place, behind the reading position.
 static int read_text(std::FILE* file) {
-    std::size_t got = std::fread(raw.data(), 1, raw.size(), file);
-    int count = 0;
-    for (std::size_t i = 0; i < got && count < source_capacity; ++i) {
-        std::uint8_t c = raw[i];
-        if (c == '\r' && i + 1 < got && raw[i + 1] == '\n') {
+    std::uint8_t* text = source.text.data();
+    std::size_t got = std::fread(text, 1, source.text.size(), file);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < got && count < static_cast<std::size_t>(source_capacity); ++i) {
+        std::uint8_t c = text[i];
+        if (c == '\r' && i + 1 < got && text[i + 1] == '\n') {
             c = '\n';
             ++i;
         }
-        source.text[static_cast<std::size_t>(count++)] = c;
+        text[count++] = c;
     }
-    return count;
+    return static_cast<int>(count);
 }
 
 void read_source(const char* path) {

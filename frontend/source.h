@@ -10,7 +10,10 @@ constexpr int line_capacity = source_capacity + 1;  // lines such a text can hol
 constexpr std::uint8_t end_marker = 255;
 
 struct SourceText {
-    std::array<std::uint8_t, source_capacity> text;
+    // Room for the file's bytes as they are read: CR LF pairs shrink to one
+    // byte in place, so a full text takes at most twice the capacity and the
+    // byte after it.
+    std::array<std::uint8_t, 2 * source_capacity + 1> text;
     int text_end;   // bytes held: the text is text[0 .. text_end - 1]
     int cur_pos;    // position of the current character; -1 before the first advance
 };

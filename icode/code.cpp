@@ -28,7 +28,7 @@ std::uint8_t operand_low(int v) { return static_cast<std::uint8_t>((v % 256) & 0
 static int reserve(Opcode op, int size) {
     int at = code_buffer.code_top;
     if (at + size > code_top_limit) fatal_error("code buffer full");
-    for (int p = at; p < at + size; ++p) code_buffer.line_map[p] = code_line;
+    for (int p = at; p < at + size; ++p) code_buffer.line_map[p] = static_cast<std::uint16_t>(code_line);
     code_buffer.code[at] = op;
     code_buffer.code_top = at + size;
     code_buffer.last_opcode = op;

@@ -13,7 +13,7 @@ constexpr int code_top_limit = 65535;       // code_top stays a 16-bit value
 
 struct CodeBuffer {
     std::array<std::uint8_t, code_capacity> code;
-    std::array<int, code_capacity> line_map;
+    std::array<std::uint16_t, code_capacity> line_map;  // source lines, at most 10001, fit in 16 bits
     int code_top;      // next free position, from 1
     int last_opcode;   // opcode of the last instruction appended, -1 for none
 };
