@@ -279,15 +279,6 @@ CaseFiles load_case(const fs::path& dir) {
     return c;
 }
 
-std::vector<std::string> case_names() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(E2E_CASES_DIR, ec))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Copies the case's inputs into run_dir.
 void copy_inputs(const fs::path& case_dir, const fs::path& run_dir) {
     for (const auto& entry : fs::directory_iterator(case_dir)) {
@@ -468,7 +459,7 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(e2e, Case, ::testing::ValuesIn(case_names()), test_name);
+INSTANTIATE_TEST_SUITE_P(e2e, Case, ::testing::ValuesIn(e2e::case_names()), test_name);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Case);
 
 }  // namespace

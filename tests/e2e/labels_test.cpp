@@ -175,15 +175,6 @@ void check_written_assembly(const fs::path& dir, const std::map<std::string, std
     }
 }
 
-std::vector<std::string> case_folders() {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(E2E_CASES_DIR, ec))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string test_name_of(const ::testing::TestParamInfo<std::string>& info) {
     std::string name = info.param;
     for (char& c : name)
@@ -239,7 +230,7 @@ TEST_P(LabelsInCase, EveryNamedLabelIsDefined) {
     check_written_assembly(run.path(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, LabelsInCase, ::testing::ValuesIn(case_folders()), test_name_of);
+INSTANTIATE_TEST_SUITE_P(Labels, LabelsInCase, ::testing::ValuesIn(e2e::case_names()), test_name_of);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LabelsInCase);
 
 // Programs whose last statement ends in returns, so that a jump of the body

@@ -1,7 +1,8 @@
-// File helpers shared by the end-to-end tests: a whole file as bytes, and
-// a text split into lines.
+// File helpers shared by the end-to-end tests: the case folders, a whole
+// file as bytes, and a text split into lines.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -10,6 +11,16 @@
 #include <vector>
 
 namespace e2e {
+
+// The names of the case folders below E2E_CASES_DIR, sorted.
+inline std::vector<std::string> case_names() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(E2E_CASES_DIR, ec))
+        if (entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // The whole file, or nothing when it cannot be opened.
 inline std::optional<std::string> read_file(const std::filesystem::path& path) {
