@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs a build with cmake --install into a fresh temporary prefix and
+# checks one part of what was installed:
+#
+#   install_test.sh programs|manuals CMAKE BUILD_DIR VERSION
+#
+# programs: compile, t3run and icoderun are in bin/; every example in
+#   share/doc/compile/examples, compiled by the installed compile in a
+#   folder of its own, prints exactly its NAME.expected on both installed
+#   machines.
+# manuals: compile.1 is among the pages in share/man/man1; every page there
+#   shows VERSION in its title line and renders with man -l without a
+#   warning. Ends with status 77 (skipped) where man is not installed.
+set -euo pipefail
+part=$1 cmake=$2 build=$3 version=$4
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+prefix=$root/prefix
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Runs an installed machine on a compiled example and compares what it
+# prints with the example's expected output, byte for byte.
+check_run() {
+  local tool=$1 file=$2 expected=$3 status=0
+  (cd "$root/work" && "$prefix/bin/$tool" "$file" >"$file.printed") || status=$?
+  [ "$status" -eq 0 ] || fail "$tool $file ended with status $status"
+  cmp -s "$root/work/$file.printed" "$expected" || fail "$tool $file printed other than $(basename "$expected")"
+}
+
+check_programs() {
+  local tool source name status examples=$prefix/share/doc/compile/examples
+  for tool in compile t3run icoderun; do
+    [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not installed"
+  done
+  [ -f "$prefix/share/doc/compile/README.md" ] || fail "share/doc/compile/README.md is not installed"
+  local sources=("$examples"/*.c)
+  [ -f "${sources[0]}" ] || fail "no examples in share/doc/compile/examples"
+  mkdir "$root/work"
+  for source in "${sources[@]}"; do
+    name=$(basename "$source" .c)
+    [ -f "$examples/$name.expected" ] || fail "$name.c is installed without $name.expected"
+    cp "$source" "$root/work/"
+    status=0
+    (cd "$root/work" && "$prefix/bin/compile" "$name.c" >"$name.messages") || status=$?
+    [ "$status" -eq 0 ] || fail "compile $name.c ended with status $status"
+    [ ! -s "$root/work/$name.messages" ] || fail "compile $name.c printed: $(cat "$root/work/$name.messages")"
+    check_run t3run "$name.t3" "$examples/$name.expected"
+    check_run icoderun "$name.out" "$examples/$name.expected"
+    echo "ok: $name.c compiled, both machines print $name.expected"
+  done
+}
+
+check_manuals() {
+  local page status man1=$prefix/share/man/man1
+  if ! command -v man >/dev/null 2>&1; then
+    echo "skipped: man is not installed (Debian: man-db)"
+    exit 77
+  fi
+  [ -f "$man1/compile.1" ] || fail "share/man/man1/compile.1 is not installed"
+  for page in "$man1"/*.1; do
+    grep '^\.TH ' "$page" | grep -qF " $version" || fail "$(basename "$page"): the title line does not show $version"
+    status=0
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$root/rendered" 2>"$root/warnings" || status=$?
+    [ "$status" -eq 0 ] || fail "man -l $(basename "$page") ended with status $status: $(cat "$root/warnings")"
+    [ ! -s "$root/warnings" ] || fail "man -l $(basename "$page") warns: $(cat "$root/warnings")"
+    [ -s "$root/rendered" ] || fail "man -l $(basename "$page") rendered nothing"
+    echo "ok: $(basename "$page") renders without warnings"
+  done
+}
+
+case $part in
+  programs) check_programs ;;
+  manuals) check_manuals ;;
+  *) fail "unknown part $part" ;;
+esac
