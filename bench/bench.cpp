@@ -193,6 +193,9 @@ std::string growth(double now, double half, double input_ratio) {
     return buf;
 }
 
+// An instruction count, or "-" where none was measured.
+std::string count_text(long long count) { return count < 0 ? "-" : std::to_string(count); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -288,9 +291,9 @@ int main(int argc, char** argv) {
                     std::snprintf(buf, sizeof buf, "%5.2f", output_ratio);
                     go = buf;
                 }
-                std::printf("%-17s %6zu %10zu %7.3fms %7.3fms %6.2f %9ld %13lld %13lld %7s %7s\n", shape.name, x.bytes,
+                std::printf("%-17s %6zu %10zu %7.3fms %7.3fms %6.2f %9ld %13s %13s %7s %7s\n", shape.name, x.bytes,
                             x.output, x.compile_s * 1e3, x.floor_s * 1e3, x.compile_s / x.floor_s, x.peak_kb,
-                            x.ir_compile, x.ir_floor, g.c_str(), go.c_str());
+                            count_text(x.ir_compile).c_str(), count_text(x.ir_floor).c_str(), g.c_str(), go.c_str());
                 std::fflush(stdout);
             }
         }
