@@ -18,6 +18,8 @@
 //                 it, written as hexadecimal byte pairs (blanks and line ends
 //                 ignored, "#" comments to the end of the line); sub-folders
 //                 stand for sub-folders of the run directory
+//                 (for a few large cases the test builds these files from
+//                 the pattern they check instead, see derived_cases.h)
 //   unchecked     optional: names (one per line, "/" for sub-folders) of files
 //                 that may exist afterwards with any content
 //   cwd           optional: a sub-folder of the run directory, created if
@@ -37,6 +39,7 @@
 #include "support/process.h"
 #include "support/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -90,13 +93,7 @@ void add_derived(CaseFiles& c) {
     if (read_file(c.dir / "prog.c") != derived->source)
         c.problems.push_back("prog.c is not the source its derived expectations are built for");
     for (const auto& [name, file] : derived->files) {
-        if (c.expected.count(name)) {
-            // VERIFY: the stored file must equal the derived one
-            const ExpectedFile& stored = c.expected[name];
-            std::string d = difference(stored.content, file.content, true);
-            if (!d.empty()) c.problems.push_back("derived " + name + " differs from the stored one: " + d);
-            continue;
-        }
+        if (c.expected.count(name)) c.problems.push_back("expected/ gives " + name + ", which the test builds");
         c.expected[name] = file;
     }
 }
@@ -243,6 +240,13 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
+}
+
+// A derived case whose folder is gone would be checked by nothing.
+TEST(DerivedCases, EachNamesACaseFolder) {
+    const std::vector<std::string> folders = e2e::case_names();
+    for (const std::string& name : e2e::derived_case_names())
+        EXPECT_TRUE(std::find(folders.begin(), folders.end(), name) != folders.end()) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e, Case, ::testing::ValuesIn(e2e::case_names()), test_name);
