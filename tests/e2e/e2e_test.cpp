@@ -29,7 +29,7 @@
 // After the run every expected file exists with its content, every input not
 // named in expected/ is unchanged, every other file is named in unchecked, and
 // standard error is empty. Standard output and standard error are captured
-// into files beside, not inside, the run directory. Set E2E_KEEP=1 to keep the
+// outside the run directory (support/process.h). Set E2E_KEEP=1 to keep the
 // temporary directories of failing cases for inspection.
 #include <gtest/gtest.h>
 
