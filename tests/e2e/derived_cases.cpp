@@ -127,6 +127,30 @@ DerivedCase functions_499() {
             {{"prog.out", {code.object_file(1), true}}, {"prog.lst", {code.listing(), false}}, {"prog.t3", {t3, false}}}};
 }
 
+// The assembly of the loop `while (x) x = x - 1;` on line 7 (the Rval of x
+// at position loop is the target of the back jump, the Jz leaves to exit),
+// written as the Jz and the Set translate it with the local x at offset 1.
+std::string loop_t3(const std::string& line, int loop, int exit) {
+    const std::string to_exit = std::to_string(exit), to_loop = std::to_string(loop);
+    const std::string line_comment = "   ;; ---- 7: " + line + "\n";
+    return comment("Rval 1") + label(loop) + comment("Jz " + to_exit) + line_comment +
+           "   ld   r1 @-1 bp\n   or   rz r1 rz\n   jmp  eq label_" + to_exit + "\n" + comment("Lval 1") +
+           comment("Rval 1") + comment("Lit 1") + comment("Sub") + "   ld   r1 @-1 bp\n   sub  r1 r1 #1\n" +
+           comment("Set") + line_comment + "   st   @-1 bp r1\n" + comment("Jmp " + to_loop) +
+           "   jmp always label_" + to_loop + "\n";
+}
+
+// The call of f at position call, the end of main (which calls, so it
+// reloads rads, and restores r1), and f, which does nothing.
+std::string call_and_ends_t3(int call, int f) {
+    return comment("Call " + std::to_string(f)) + label(call) + "   jal  rads label_" + std::to_string(f) + "\n" +
+           comment("Ret0") +
+           "   ld   rads @0 bp\n   sub  bp bp #2\n   ;; ---- restore regs\n"
+           "   ld   r1 @0 sp\n   sub  sp sp #1\n   jr   rads\n" +
+           comment("Func 0 0") + label(f) + "   add  bp bp #1\n   ;; ---- save regs\n" + comment("Ret0") +
+           "   sub  bp bp #1\n   ;; ---- restore regs\n   jr   rads\n";
+}
+
 // main prints five strings of 250 letters a (1250 times Lit 97, Printch, four
 // bytes each from position 10 to 5009), then runs a loop on its local x and
 // calls f past position 5000. main calls, so it saves rads; its one register
@@ -140,13 +164,14 @@ DerivedCase code_past_5000() {
     code.add(Call, "Call", {5});
     code.add(Stop, "Stop");
     code.add(Func, "Func", {0, 1});
-    std::string prints_t3;
+    std::string t3 = t3_header + comment("Call 5") + "   jal  rads label_5\n" + comment("Stop") +
+                     "   trap  stop rz\n" + comment("Func 0 1") + label(5) +
+                     "   add  bp bp #2\n   st   @0 bp rads\n   ;; ---- save regs\n   st   @1 sp r1\n   add  sp sp #1\n";
     for (int i = 0; i < strings * letters; ++i) {
         code.add(Lit, "Lit", {'a'});
         code.add(Printch, "Printch");
-        prints_t3 += comment("Lit 97") + comment("Printch") + "   ld   r1 #97\n   trap printch r1\n";
+        t3 += comment("Lit 97") + comment("Printch") + "   ld   r1 #97\n   trap printch r1\n";
     }
-    // while (x) x = x - 1;  f();  and the two ends of main and f.
     const int loop = code.add(Rval, "Rval", {1});
     const int jz = code.add(Jz, "Jz", {0});
     code.add(Lval, "Lval", {1});
@@ -161,25 +186,7 @@ DerivedCase code_past_5000() {
     code.add(Ret0, "Ret0");
     code.patch(jz, call);
     code.patch(call, f);
-    const std::string to_call = std::to_string(call), to_loop = std::to_string(loop), to_f = std::to_string(f);
-    const std::string line_7 = "   ;; ---- 7: " + while_line + "\n";
-    const std::string loop_t3 = comment("Rval 1") + label(loop) + comment("Jz " + to_call) + line_7 +
-                                "   ld   r1 @-1 bp\n   or   rz r1 rz\n   jmp  eq label_" + to_call + "\n" +
-                                comment("Lval 1") + comment("Rval 1") + comment("Lit 1") + comment("Sub") +
-                                "   ld   r1 @-1 bp\n   sub  r1 r1 #1\n" + comment("Set") + line_7 +
-                                "   st   @-1 bp r1\n" + comment("Jmp " + to_loop) + "   jmp always label_" + to_loop +
-                                "\n";
-    const std::string ends_t3 = comment("Call " + to_f) + label(call) + "   jal  rads label_" + to_f + "\n" +
-                                comment("Ret0") +
-                                "   ld   rads @0 bp\n   sub  bp bp #2\n   ;; ---- restore regs\n"
-                                "   ld   r1 @0 sp\n   sub  sp sp #1\n   jr   rads\n" +
-                                comment("Func 0 0") + label(f) + "   add  bp bp #1\n   ;; ---- save regs\n" +
-                                comment("Ret0") + "   sub  bp bp #1\n   ;; ---- restore regs\n   jr   rads\n";
-    const std::string main_t3 = comment("Call 5") + "   jal  rads label_5\n" + comment("Stop") + "   trap  stop rz\n" +
-                                comment("Func 0 1") + label(5) +
-                                "   add  bp bp #2\n   st   @0 bp rads\n   ;; ---- save regs\n"
-                                "   st   @1 sp r1\n   add  sp sp #1\n";
-    std::string t3 = t3_header + main_t3 + prints_t3 + loop_t3 + ends_t3 + t3_trailer;
+    t3 += loop_t3(while_line, loop, call) + call_and_ends_t3(call, f) + t3_trailer;
     return {source,
             {{"prog.out", {code.object_file(1), true}}, {"prog.lst", {code.listing(), false}}, {"prog.t3", {t3, false}}}};
 }
