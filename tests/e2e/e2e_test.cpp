@@ -18,6 +18,8 @@
 //                 it, written as hexadecimal byte pairs (blanks and line ends
 //                 ignored, "#" comments to the end of the line); sub-folders
 //                 stand for sub-folders of the run directory
+//                 (for a few large cases the test builds these files from
+//                 the pattern they check instead, see derived_cases.h)
 //   unchecked     optional: names (one per line, "/" for sub-folders) of files
 //                 that may exist afterwards with any content
 //   cwd           optional: a sub-folder of the run directory, created if
@@ -27,202 +29,49 @@
 // After the run every expected file exists with its content, every input not
 // named in expected/ is unchanged, every other file is named in unchecked, and
 // standard error is empty. Standard output and standard error are captured
-// into files beside, not inside, the run directory. Set E2E_KEEP=1 to keep the
+// outside the run directory (support/process.h). Set E2E_KEEP=1 to keep the
 // temporary directories of failing cases for inspection.
 #include <gtest/gtest.h>
 
-#include "text_files.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "case_folders.h"
+#include "derived_cases.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/text.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const special_names[] = {"args", "stdout", "status", "expected", "unchecked", "cwd"};
+using support::describe;
+using support::difference;
+using support::looks_binary;
+using support::quote;
+using support::read_file;
+using support::split_lines;
+using support::Tree;
+using support::TreeEntry;
 
-bool is_special(const std::string& name) {
-    return std::find(std::begin(special_names), std::end(special_names), name) != std::end(special_names);
-}
-
-using e2e::read_file;
-using e2e::split_lines;
-
-// Decodes the hexadecimal notation of expected/*.hex; sets error on a
-// malformed text.
-std::string decode_hex(const std::string& text, std::string& error) {
-    std::string bytes;
-    int pending = -1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '#') {
-            while (i < text.size() && text[i] != '\n') ++i;
-            continue;
-        }
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else {
-            error = "bad character '" + std::string(1, c) + "' at offset " + std::to_string(i);
-            return bytes;
-        }
-        if (pending < 0) {
-            pending = digit;
-        } else {
-            bytes.push_back(static_cast<char>(pending * 16 + digit));
-            pending = -1;
-        }
-    }
-    if (pending >= 0) error = "odd number of hexadecimal digits";
-    return bytes;
-}
-
-// One entry of a directory tree: a regular file with its bytes, a symbolic
-// link with its target text, or something else (a fifo, a socket...).
-struct Entry {
-    enum Kind { regular, symlink, other } kind;
-    std::string content;
-    bool operator==(const Entry&) const = default;
-};
-
-std::string describe_kind(const Entry& e) {
-    switch (e.kind) {
-    case Entry::regular: return "a file of " + std::to_string(e.content.size()) + " bytes";
-    case Entry::symlink: return "a symbolic link to \"" + e.content + "\"";
-    default: return "a special file";
-    }
-}
-
-// Every non-directory entry below root, by its path relative to root with
-// "/" between components. Symbolic links are never followed.
-std::map<std::string, Entry> snapshot(const fs::path& root) {
-    std::map<std::string, Entry> entries;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        fs::file_status status = it->symlink_status();
-        std::string name = it->path().lexically_relative(root).generic_string();
-        if (fs::is_symlink(status)) {
-            entries[name] = {Entry::symlink, fs::read_symlink(it->path()).string()};
-        } else if (fs::is_directory(status)) {
-            continue;
-        } else if (fs::is_regular_file(status)) {
-            entries[name] = {Entry::regular, read_file(it->path()).value_or("")};
-        } else {
-            entries[name] = {Entry::other, ""};
-        }
-    }
+// Every non-directory entry below root (directories are left out: the
+// compiler makes none, and the inputs' own come back with their files).
+Tree snapshot(const fs::path& root) {
+    Tree entries = support::list_tree(root);
+    std::erase_if(entries, [](const auto& item) { return item.second.kind == TreeEntry::Kind::directory; });
     return entries;
 }
 
-// Shows text the way a C string literal would, so that blanks, carriage
-// returns and control bytes can be seen in a message.
-std::string quote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 32 || c >= 127) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-std::string hex_bytes(const std::string& data, std::size_t from, std::size_t count) {
-    std::string out;
-    for (std::size_t i = from; i < data.size() && i < from + count; ++i) {
-        char buf[4];
-        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(data[i]));
-        out += buf;
-    }
-    return out.empty() ? "(end of file)" : out;
-}
-
-// The line of text that contains offset k, without its line end; at or past
-// the end of the text, the unfinished last line if there is one.
-std::string line_at(const std::string& text, std::size_t k) {
-    if (k >= text.size()) {
-        if (text.empty() || text.back() == '\n') return "(end of file)";
-        k = text.size() - 1;
-        std::size_t start = text.rfind('\n', k);
-        start = start == std::string::npos ? 0 : start + 1;
-        return quote(text.substr(start)) + " (end of file)";
-    }
-    std::size_t start = k == 0 ? std::string::npos : text.rfind('\n', k - 1);
-    start = start == std::string::npos ? 0 : start + 1;
-    std::size_t end = text.find('\n', k);
-    if (end == std::string::npos) end = text.size();
-    return quote(text.substr(start, end - start));
-}
-
-// Empty when the two are equal; otherwise where they first differ, as byte
-// offset and line, with the differing lines (text) or bytes (binary).
-std::string difference(const std::string& expected, const std::string& actual, bool binary) {
-    if (expected == actual) return "";
-    std::size_t k = 0;
-    while (k < expected.size() && k < actual.size() && expected[k] == actual[k]) ++k;
-    std::size_t line = 1 + std::count(expected.begin(), expected.begin() + static_cast<long>(k), '\n');
-    std::ostringstream out;
-    out << "expected " << expected.size() << " bytes, got " << actual.size() << "; first difference at byte offset "
-        << k;
-    if (binary) {
-        std::size_t from = k < 4 ? 0 : k - 4;
-        out << "\n  expected bytes from offset " << from << ": " << hex_bytes(expected, from, 12)
-            << "\n  actual bytes from offset   " << from << ": " << hex_bytes(actual, from, 12);
-    } else {
-        out << ", line " << line << "\n  expected line: " << line_at(expected, k)
-            << "\n  actual line:   " << line_at(actual, k);
-    }
-    return out.str();
-}
-
-bool looks_binary(const std::string& a, const std::string& b) {
-    auto binary = [](const std::string& s) {
-        return std::any_of(s.begin(), s.end(), [](char c) {
-            unsigned char u = static_cast<unsigned char>(c);
-            return u == 0 || u >= 0x80 || (u < 32 && u != '\n' && u != '\r' && u != '\t');
-        });
-    };
-    return binary(a) || binary(b);
-}
-
-struct ExpectedFile {
-    std::string content;
-    bool binary;  // given in hexadecimal
-};
+using e2e::ExpectedFile;
 
 struct CaseFiles {
     std::string name;
@@ -235,6 +84,19 @@ struct CaseFiles {
     std::string cwd;
     std::vector<std::string> problems;  // a malformed case folder
 };
+
+// Adds the expected files that the test builds for this case (derived_cases.h),
+// after checking that prog.c is the source they are built for.
+void add_derived(CaseFiles& c) {
+    const e2e::DerivedCase* derived = e2e::derived_case(c.name);
+    if (derived == nullptr) return;
+    if (read_file(c.dir / "prog.c") != derived->source)
+        c.problems.push_back("prog.c is not the source its derived expectations are built for");
+    for (const auto& [name, file] : derived->files) {
+        if (c.expected.count(name)) c.problems.push_back("expected/ gives " + name + ", which the test builds");
+        c.expected[name] = file;
+    }
+}
 
 CaseFiles load_case(const fs::path& dir) {
     CaseFiles c;
@@ -269,91 +131,15 @@ CaseFiles load_case(const fs::path& dir) {
             if (binary) {
                 name.resize(name.size() - 4);
                 std::string error;
-                content = decode_hex(content, error);
+                content = support::decode_hex(content, error);
                 if (!error.empty()) c.problems.push_back("expected/" + name + ".hex: " + error);
             }
             if (c.expected.count(name)) c.problems.push_back("expected/ gives " + name + " twice");
             c.expected[name] = {content, binary};
         }
     }
+    add_derived(c);
     return c;
-}
-
-// Copies the case's inputs into run_dir.
-void copy_inputs(const fs::path& case_dir, const fs::path& run_dir) {
-    for (const auto& entry : fs::directory_iterator(case_dir)) {
-        std::string name = entry.path().filename().string();
-        if (is_special(name)) continue;
-        fs::file_status status = entry.symlink_status();
-        fs::path target = run_dir / name;
-        if (fs::is_symlink(status)) fs::copy_symlink(entry.path(), target);
-        else if (fs::is_directory(status))
-            fs::copy(entry.path(), target, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        else if (fs::is_regular_file(status)) fs::copy_file(entry.path(), target);
-    }
-}
-
-struct RunResult {
-    bool started = false;
-    bool timed_out = false;
-    int exit_status = -1;  // 0 to 255 when the process exited
-    int signal = 0;        // nonzero when a signal ended it
-    std::string error;
-};
-
-// Runs the compiler with args in dir, standard input from /dev/null and the
-// two output streams into the given files.
-RunResult run_compiler(const std::vector<std::string>& args, const fs::path& dir, const fs::path& out_path,
-                       const fs::path& err_path) {
-    RunResult result;
-    std::vector<std::string> argv_text;
-    argv_text.push_back(COMPILE_BINARY);
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string dir_text = dir.string(), out_text = out_path.string(), err_text = err_path.string();
-
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        result.error = std::string("fork: ") + std::strerror(errno);
-        return result;
-    }
-    if (pid == 0) {
-        // Only async-signal-safe calls from here on.
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(out_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-        if (chdir(dir_text.c_str()) != 0) _exit(126);
-        // A runaway compiler is stopped by its limits instead of filling the disk.
-        struct rlimit file_limit = {64u << 20, 64u << 20};
-        setrlimit(RLIMIT_FSIZE, &file_limit);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    result.started = true;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int wstatus = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &wstatus, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) {
-            result.error = std::string("waitpid: ") + std::strerror(errno);
-            return result;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            result.timed_out = true;
-            return result;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (WIFEXITED(wstatus)) result.exit_status = WEXITSTATUS(wstatus);
-    else if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-    return result;
 }
 
 std::string command_line(const std::vector<std::string>& args) {
@@ -362,53 +148,29 @@ std::string command_line(const std::vector<std::string>& args) {
     return text;
 }
 
-class Case : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(Case, Matches) {
-    const CaseFiles c = load_case(fs::path(E2E_CASES_DIR) / GetParam());
-    for (const std::string& problem : c.problems) ADD_FAILURE() << "malformed case: " << problem;
-    if (!c.problems.empty()) return;
-
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/compile-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    ASSERT_NE(mkdtemp(buffer.data()), nullptr) << "mkdtemp: " << std::strerror(errno);
-    const fs::path temp_root(buffer.data());
-    const fs::path run_dir = temp_root / "run";
-    fs::create_directory(run_dir);
-    copy_inputs(c.dir, run_dir);
-    fs::path start_dir = run_dir;
-    if (!c.cwd.empty()) {
-        start_dir = run_dir / c.cwd;
-        fs::create_directories(start_dir);
-    }
-    const std::map<std::string, Entry> inputs = snapshot(run_dir);
-
-    const RunResult run = run_compiler(c.args, start_dir, temp_root / "stdout", temp_root / "stderr");
-    const std::string out = read_file(temp_root / "stdout").value_or("");
-    const std::string err = read_file(temp_root / "stderr").value_or("");
-    const std::map<std::string, Entry> after = snapshot(run_dir);
-
+// The failures of the exit status, the two output streams and the run
+// directory after the run, one message each.
+std::vector<std::string> check_run(const CaseFiles& c, const support::ProcessResult& run, const Tree& inputs,
+                                   const Tree& after) {
     std::vector<std::string> failures;
     auto fail = [&failures](const std::string& message) { failures.push_back(message); };
-    if (!run.started) fail(run.error);
-    else if (run.timed_out) fail("the compiler did not finish within 60 seconds");
-    else if (run.signal != 0) fail("the compiler was killed by signal " + std::to_string(run.signal));
-    else if (run.exit_status != c.expected_status)
-        fail("exit status: expected " + std::to_string(c.expected_status) + ", got " +
-             std::to_string(run.exit_status));
+    if (run.ending == support::Ending::not_started) fail(run.error);
+    else if (run.ending == support::Ending::timed_out) fail("the compiler did not finish within 60 seconds");
+    else if (run.ending == support::Ending::signalled)
+        fail("the compiler was killed by signal " + std::to_string(run.signal));
+    else if (run.status != c.expected_status)
+        fail("exit status: expected " + std::to_string(c.expected_status) + ", got " + std::to_string(run.status));
 
-    if (std::string d = difference(c.expected_stdout, out, false); !d.empty())
-        fail("stdout: " + d + "\n  whole stdout: " + quote(out));
-    if (!err.empty()) fail("stderr is not empty:\n" + err);
+    if (std::string d = difference(c.expected_stdout, run.out, false); !d.empty())
+        fail("stdout: " + d + "\n  whole stdout: " + quote(run.out));
+    if (!run.err.empty()) fail("stderr is not empty:\n" + run.err);
 
     for (const auto& [name, want] : c.expected) {
         auto found = after.find(name);
         if (found == after.end()) {
             fail(name + ": missing (expected a file of " + std::to_string(want.content.size()) + " bytes)");
-        } else if (found->second.kind != Entry::regular) {
-            fail(name + ": is " + describe_kind(found->second) + ", not a regular file");
+        } else if (found->second.kind != TreeEntry::Kind::file) {
+            fail(name + ": is " + describe(found->second) + ", not a regular file");
         } else {
             const std::string& got = found->second.content;
             std::string d = difference(want.content, got, want.binary || looks_binary(want.content, got));
@@ -419,36 +181,57 @@ TEST_P(Case, Matches) {
         if (c.expected.count(name)) continue;
         auto input = inputs.find(name);
         if (input != inputs.end()) {
-            const Entry& was = input->second;
+            const TreeEntry& was = input->second;
             if (entry == was) continue;
-            if (entry.kind != was.kind || entry.kind != Entry::regular)
-                fail("input " + name + " changed: was " + describe_kind(was) + ", is " + describe_kind(entry));
+            if (entry.kind != was.kind || entry.kind != TreeEntry::Kind::file)
+                fail("input " + name + " changed: was " + describe(was) + ", is " + describe(entry));
             else
                 fail("input " + name + " changed: " +
                      difference(was.content, entry.content, looks_binary(was.content, entry.content)));
         } else if (!c.unchecked.count(name)) {
-            std::string start = entry.kind == Entry::regular ? ", starting " + quote(entry.content.substr(0, 60)) : "";
-            fail("unexpected file " + name + ": " + describe_kind(entry) + start);
+            std::string start =
+                entry.kind == TreeEntry::Kind::file ? ", starting " + quote(entry.content.substr(0, 60)) : "";
+            fail("unexpected file " + name + ": " + describe(entry) + start);
         }
     }
     for (const auto& [name, entry] : inputs) {
         if (!after.count(name) && !c.expected.count(name))
-            fail("input " + name + " was removed (it was " + describe_kind(entry) + ")");
+            fail("input " + name + " was removed (it was " + describe(entry) + ")");
     }
+    return failures;
+}
 
-    if (!failures.empty()) {
-        std::string message = "case " + c.name + ": " + command_line(c.args);
-        if (!c.cwd.empty()) message += " (started in " + c.cwd + ")";
-        for (const std::string& f : failures) message += "\n- " + f;
-        ADD_FAILURE() << message;
+class Case : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Case, Matches) {
+    const CaseFiles c = load_case(fs::path(E2E_CASES_DIR) / GetParam());
+    for (const std::string& problem : c.problems) ADD_FAILURE() << "malformed case: " << problem;
+    if (!c.problems.empty()) return;
+
+    support::TempDir temp("compile-e2e");
+    const fs::path run_dir = fs::path(temp.path()) / "run";
+    fs::create_directory(run_dir);
+    e2e::copy_inputs(c.dir, run_dir);
+    fs::path start_dir = run_dir;
+    if (!c.cwd.empty()) {
+        start_dir = run_dir / c.cwd;
+        fs::create_directories(start_dir);
     }
-    const bool failed = !failures.empty();
+    const Tree inputs = snapshot(run_dir);
+    std::vector<std::string> argv{COMPILE_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const support::ProcessResult run = support::run_process(start_dir, argv);
+    const std::vector<std::string> failures = check_run(c, run, inputs, snapshot(run_dir));
+
+    if (failures.empty()) return;
+    std::string message = "case " + c.name + ": " + command_line(c.args);
+    if (!c.cwd.empty()) message += " (started in " + c.cwd + ")";
+    for (const std::string& f : failures) message += "\n- " + f;
+    ADD_FAILURE() << message;
     const char* keep = std::getenv("E2E_KEEP");
-    if (failed && keep && *keep && std::strcmp(keep, "0") != 0) {
-        std::printf("kept the run directory of %s in %s\n", c.name.c_str(), temp_root.c_str());
-    } else {
-        std::error_code ec;
-        fs::remove_all(temp_root, ec);
+    if (keep && *keep && std::strcmp(keep, "0") != 0) {
+        temp.keep();
+        std::printf("kept the run directory of %s in %s\n", c.name.c_str(), temp.path().c_str());
     }
 }
 
@@ -457,6 +240,13 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
+}
+
+// A derived case whose folder is gone would be checked by nothing.
+TEST(DerivedCases, EachNamesACaseFolder) {
+    const std::vector<std::string> folders = e2e::case_names();
+    for (const std::string& name : e2e::derived_case_names())
+        EXPECT_TRUE(std::find(folders.begin(), folders.end(), name) != folders.end()) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(e2e, Case, ::testing::ValuesIn(e2e::case_names()), test_name);

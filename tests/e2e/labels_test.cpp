@@ -10,27 +10,18 @@
 // Input .t3 files that the run leaves as they were are not looked at.
 #include <gtest/gtest.h>
 
-#include "text_files.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "case_folders.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/text.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -38,9 +29,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The whole file, empty when it cannot be read.
-std::string read_whole(const fs::path& path) { return e2e::read_file(path).value_or(""); }
+std::string read_whole(const fs::path& path) { return support::read_file(path).value_or(""); }
 
-using e2e::split_lines;
+using support::split_lines;
 
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;
@@ -93,75 +84,21 @@ std::vector<std::string> label_faults(const std::string& text) {
     return faults;
 }
 
-const char* const special_names[] = {"args", "stdout", "status", "expected", "unchecked", "cwd"};
-
 // The regular files below root by relative path, with their bytes.
 std::map<std::string, std::string> files_below(const fs::path& root) {
     std::map<std::string, std::string> files;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
-        if (fs::is_regular_file(it->symlink_status()))
-            files[it->path().lexically_relative(root).generic_string()] = read_whole(it->path());
+    for (const auto& [name, entry] : support::list_tree(root))
+        if (entry.kind == support::TreeEntry::Kind::file) files[name] = entry.content;
     return files;
 }
 
-// A fresh empty directory, removed with everything in it when it goes.
-class TempDir {
-public:
-    TempDir() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/compile-labels-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data())) path_ = buffer.data();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// Runs the compiler with args in dir, all three standard streams on
-// /dev/null; returns its exit status, or -1 when it did not exit normally
-// within a minute.
+// Runs the compiler with args in dir; returns its exit status, or -1 when it
+// did not exit normally within a minute.
 int run_compile(const std::vector<std::string>& args, const fs::path& dir) {
-    std::vector<std::string> argv_text{COMPILE_BINARY};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::string dir_text = dir.string();
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
-        if (chdir(dir_text.c_str()) != 0) _exit(126);
-        struct rlimit file_limit = {64u << 20, 64u << 20};  // a runaway run must not fill the disk
-        setrlimit(RLIMIT_FSIZE, &file_limit);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return -1;
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::vector<std::string> argv{COMPILE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    support::ProcessResult run = support::run_process(dir, argv);
+    return run.exited() ? run.status : -1;
 }
 
 // Checks every .t3 file below dir that differs from the same file in before
@@ -209,16 +146,11 @@ class LabelsInCase : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(LabelsInCase, EveryNamedLabelIsDefined) {
     fs::path case_dir = fs::path(E2E_CASES_DIR) / GetParam();
-    TempDir run;
-    ASSERT_FALSE(run.path().empty());
-    for (const auto& entry : fs::directory_iterator(case_dir)) {
-        std::string name = entry.path().filename().string();
-        if (std::find(std::begin(special_names), std::end(special_names), name) != std::end(special_names)) continue;
-        fs::copy(entry.path(), run.path() / name, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    }
+    support::TempDir run("compile-labels");
+    e2e::copy_inputs(case_dir, run.path());
     std::vector<std::string> args{"prog.c"};
     if (fs::exists(case_dir / "args")) args = split_lines(read_whole(case_dir / "args"));
-    fs::path start = run.path();
+    fs::path start(run.path());
     if (fs::exists(case_dir / "cwd")) {
         std::vector<std::string> cwd = split_lines(read_whole(case_dir / "cwd"));
         ASSERT_EQ(cwd.size(), 1u);
@@ -249,11 +181,10 @@ const char* const programs_ending_in_returns[] = {
 class LabelsInProgram : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LabelsInProgram, EveryNamedLabelIsDefined) {
-    TempDir run;
-    ASSERT_FALSE(run.path().empty());
-    std::ofstream(run.path() / "prog.c", std::ios::binary) << GetParam();
+    support::TempDir run("compile-labels");
+    support::write_file(run.file("prog.c"), GetParam());
     ASSERT_EQ(run_compile({"prog.c"}, run.path()), 0) << GetParam();
-    std::string assembly = read_whole(run.path() / "prog.t3");
+    std::string assembly = read_whole(run.file("prog.t3"));
     ASSERT_FALSE(assembly.empty());
     for (const std::string& fault : label_faults(assembly)) ADD_FAILURE() << fault << "\n" << GetParam();
 }

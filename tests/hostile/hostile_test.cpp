@@ -12,25 +12,19 @@
 // do not stop a write.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/files.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -38,18 +32,9 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+Bytes read_bytes(const fs::path& path) { return support::read_file(path).value_or(""); }
 
-void write_bytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
-}
+void write_bytes(const fs::path& path, const Bytes& bytes) { support::write_file(path, bytes); }
 
 Bytes repeat(const Bytes& piece, std::size_t n) {
     Bytes text;
@@ -59,93 +44,8 @@ Bytes repeat(const Bytes& piece, std::size_t n) {
 
 bool is_root() { return geteuid() == 0; }
 
-// One entry of a directory listing: its kind and what it holds.
-struct Entry {
-    char kind;      // 'f' file, 'd' directory, 'l' symbolic link, '?' other
-    Bytes content;  // file bytes or link target
-    bool operator==(const Entry&) const = default;
-};
-using Listing = std::map<std::string, Entry>;
-
-// Every entry below `dir`, by its path relative to `dir`; directories named
-// in `opaque` are listed but not entered.
-Listing list_tree(const fs::path& dir, const std::set<std::string>& opaque = {}) {
-    Listing listing;
-    std::vector<fs::path> pending{fs::path()};
-    while (!pending.empty()) {
-        fs::path rel = pending.back();
-        pending.pop_back();
-        for (const auto& item : fs::directory_iterator(dir / rel)) {
-            fs::path name = rel / item.path().filename();
-            fs::file_status st = fs::symlink_status(item.path());
-            Entry e{'?', {}};
-            if (fs::is_symlink(st)) {
-                e = {'l', fs::read_symlink(item.path()).string()};
-            } else if (fs::is_directory(st)) {
-                e = {'d', {}};
-                if (!opaque.count(name.string())) pending.push_back(name);
-            } else if (fs::is_regular_file(st)) {
-                // A file without read permission is listed by its size only.
-                if (access(item.path().c_str(), R_OK) == 0 || is_root())
-                    e = {'f', read_bytes(item.path())};
-                else
-                    e = {'f', "<unreadable, " + std::to_string(fs::file_size(item.path())) + " bytes>"};
-            }
-            listing[name.string()] = e;
-        }
-    }
-    return listing;
-}
-
-struct RunResult {
-    Bytes out;
-    Bytes err;
-    int status = 0;  // the exit status as the shell sees it; -1 is 255
-    bool finished = true;
-};
-
-// Runs `compile` with `args` in `cwd`; standard output and error go to files
-// in `capture`, outside the directory under test.
-RunResult run_compile(const std::vector<Bytes>& args, const fs::path& cwd, const fs::path& capture) {
-    fs::path out_path = capture / "stdout", err_path = capture / "stderr";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(COMPILE_BINARY));
-    for (const Bytes& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || chdir(cwd.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    RunResult result;
-    int wstatus = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (waitpid(pid, &wstatus, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            result.finished = false;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (result.finished && WIFEXITED(wstatus)) {
-        result.status = WEXITSTATUS(wstatus);
-    } else {
-        result.finished = false;
-        result.status = -1000;
-    }
-    result.out = read_bytes(out_path);
-    result.err = read_bytes(err_path);
-    return result;
-}
+using Listing = support::Tree;
+using Kind = support::TreeEntry::Kind;
 
 // What the rows expect of a run.
 struct Outcome {
@@ -178,28 +78,12 @@ Bytes empty_program_object(int data_top) { return object_file({0x0A, 0, 0, 0x0F}
 
 class Hostile : public ::testing::Test {
 protected:
+    // The temporary directory gives back every permission a row took away,
+    // so that all can go.
     void SetUp() override {
-        char dir_template[] = "/tmp/hostile-XXXXXX";
-        const char* tmp = std::getenv("TMPDIR");
-        std::string base = tmp != nullptr && tmp[0] != '\0' ? std::string(tmp) + "/hostile-XXXXXX" : dir_template;
-        std::vector<char> name(base.begin(), base.end());
-        name.push_back('\0');
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        root_ = name.data();
-        dir_ = root_ / "run";
-        capture_ = root_ / "capture";
+        root_ = std::make_unique<support::TempDir>("hostile");
+        dir_ = fs::path(root_->path()) / "run";
         fs::create_directories(dir_);
-        fs::create_directories(capture_);
-    }
-
-    void TearDown() override {
-        // Give back every permission a row took away, so that all can go.
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(root_, ec); it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        }
-        fs::remove_all(root_, ec);
     }
 
     // Old outputs of an earlier run beside the source, to be kept or replaced.
@@ -209,17 +93,19 @@ protected:
 
     // Runs `compile args...` in the run directory and checks the outcome.
     void expect(const std::vector<Bytes>& args, const Outcome& want, const std::set<std::string>& opaque = {}) {
-        Listing before = list_tree(dir_, opaque);
-        RunResult got = run_compile(args, dir_, capture_);
-        ASSERT_TRUE(got.finished) << "the compiler did not end by itself (hang or signal)";
+        Listing before = support::list_tree(dir_, opaque);
+        std::vector<Bytes> argv{COMPILE_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        support::ProcessResult got = support::run_process(dir_, argv);
+        ASSERT_TRUE(got.exited()) << "the compiler did not end by itself (hang or signal)";
         EXPECT_EQ(got.out, want.out);
         EXPECT_EQ(got.status, want.status);
         EXPECT_EQ(got.err, "") << "standard error must stay empty (a sanitizer report?)";
-        Listing after = list_tree(dir_, opaque);
+        Listing after = support::list_tree(dir_, opaque);
         for (const std::string& name : want.written) {
             auto it = after.find(name);
             ASSERT_NE(it, after.end()) << name << " was not written";
-            EXPECT_EQ(it->second.kind, 'f') << name;
+            EXPECT_EQ(it->second.kind, Kind::file) << name;
             if (before.count(name)) {
                 EXPECT_NE(before[name], it->second) << name << " was not replaced";
             }
@@ -248,7 +134,8 @@ protected:
         expect({"prog.c"}, want);
     }
 
-    fs::path root_, dir_, capture_;
+    std::unique_ptr<support::TempDir> root_;
+    fs::path dir_;
 };
 
 Bytes t3_of(const fs::path& dir) { return read_bytes(dir / "prog.t3"); }

@@ -1,7 +1,7 @@
-// Helpers of the run tests: a temporary directory that removes itself,
-// whole-file reads and writes, a compile in this process with its standard
-// output captured, both machines run in this process, and a real binary
-// started in a directory with its standard output and error captured.
+// Helpers of the run tests: a compile in this process with its standard
+// output captured and both machines run in this process; the temporary
+// directory, the files and the real binary started in a directory come from
+// the shared test support library under the names the run tests use.
 #pragma once
 
 #include <cstdint>
@@ -9,29 +9,18 @@
 #include <vector>
 
 #include "machines/machine.h"
+#include "support/files.h"
+#include "support/process.h"
 
 namespace runtest {
 
 // A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-bool read_file(const std::string& path, std::string& bytes);
-void write_file(const std::string& path, const std::string& bytes);
-
-// The sorted names of the entries of a directory.
-std::vector<std::string> list_dir(const std::string& path);
+// everything in it when the object goes; whole-file reads and writes; the
+// sorted names of the entries of a directory.
+using support::list_dir;
+using support::read_file;
+using support::TempDir;
+using support::write_file;
 
 struct Compiled {
     int status = -1;
@@ -47,13 +36,12 @@ Compiled compile_source(const TempDir& dir, const std::string& source);
 machines::RunResult run_object(const std::string& object, std::uint64_t step_limit);
 machines::RunResult run_assembly(const std::string& assembly, std::uint64_t step_limit);
 
-struct ProcessResult {
-    int status = -1;  // the exit status; 128 + the signal if a signal ended it
-    std::string out, err;
-};
-
 // Starts `argv[0]` with `argv` in the directory `dir`; standard input is
-// empty, standard output and error are captured outside `dir`.
-ProcessResult run_process(const std::string& dir, const std::vector<std::string>& argv);
+// empty, standard output and error are captured outside `dir`; `status` is
+// the exit status, or 128 + the signal if a signal ended it.
+using support::ProcessResult;
+inline ProcessResult run_process(const std::string& dir, const std::vector<std::string>& argv) {
+    return support::run_process(dir, argv, {.timeout = std::nullopt});
+}
 
 }  // namespace runtest
