@@ -180,12 +180,12 @@ private:
     // start: `room` calls it when less than template_room bytes are free.
     char* make_room(char* at);
 
-    char* room() {
+    [[gnu::always_inline]] char* room() {
         char* at = buffer_.data() + used_;
         return buffer_.size() - used_ < output_detail::template_room ? make_room(at) : at;
     }
 
-    void commit(char* at) { used_ = static_cast<std::size_t>(at - buffer_.data()); }
+    [[gnu::always_inline]] void commit(char* at) { used_ = static_cast<std::size_t>(at - buffer_.data()); }
 
     void drain();
     void append(const void* bytes, std::size_t n);

@@ -38,15 +38,10 @@ Operand Operands::pop_operand() {
 
 // Past the last register the count starts again at r1; the message goes
 // to standard output in both passes.
-int Operands::alloc_register() {
-    ++reg_count_;
-    if (reg_count_ > last_register) {
-        report_.print(kTooManyRegisters);
-        problems_.note(kTooManyRegisters);
-        reg_count_ = 1;
-    }
-    if (reg_count_ > running_rmax_) running_rmax_ = reg_count_;
-    return reg_count_;
+void Operands::start_registers_again() {
+    report_.print(kTooManyRegisters);
+    problems_.note(kTooManyRegisters);
+    reg_count_ = 1;
 }
 
 int Operands::load_operand(const Operand& operand) {

@@ -38,7 +38,11 @@ public:
         reg_count_ = 0;
         running_rmax_ = 0;
     }
-    int alloc_register();
+    int alloc_register() {
+        if (++reg_count_ > last_register) start_registers_again();
+        if (reg_count_ > running_rmax_) running_rmax_ = reg_count_;
+        return reg_count_;
+    }
     void free_register() {
         if (reg_count_ > 0) --reg_count_;
     }
@@ -57,6 +61,8 @@ public:
     int choose_destination(int left, int right);
 
 private:
+    void start_registers_again();
+
     base::Writer& out_;
     base::Report& report_;
     Problems& problems_;

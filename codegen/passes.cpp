@@ -125,7 +125,6 @@ void CodeGenerator::walk(Pass pass) {
         if (pass == Pass::facts) {
             collect_facts(op, operands[1]);
         } else {
-            problems_.set_position(current_position_);
             if (pass == Pass::writing) {
                 if (marks_ != nullptr) marks_->emplace_back(out_.offset(), current_position_);
                 write_instruction_head(op, operands, count);

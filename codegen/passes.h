@@ -39,7 +39,7 @@ public:
     // Errors are reported at `place`, the end of the source.
     CodeGenerator(base::Writer& out, base::Report& report, const base::ErrorPlace& place, const CodeBuffer& code,
                   SourceText& source)
-        : out_(out), report_(report), place_(place), code_(code), source_(source), problems_(out),
+        : out_(out), report_(report), place_(place), code_(code), source_(source), problems_(out, current_position_),
           operands_(out, report, problems_) {}
     CodeGenerator(const CodeGenerator&) = delete;
     CodeGenerator& operator=(const CodeGenerator&) = delete;

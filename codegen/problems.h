@@ -18,10 +18,10 @@ struct ProblemNote {
 
 class Problems {
 public:
-    explicit Problems(const base::Writer& writer) : writer_(writer) {}
+    // `position` is where the code generator is translating.
+    Problems(const base::Writer& writer, const int& position) : writer_(writer), position_(position) {}
 
     void collect_into(std::vector<ProblemNote>* notes) { notes_ = notes; }
-    void set_position(int position) { position_ = position; }
 
     void note(const char* text) {
         if (notes_ != nullptr && !writer_.muted()) add(text);
@@ -32,8 +32,8 @@ private:
     void add(std::string text);
 
     const base::Writer& writer_;
+    const int& position_;
     std::vector<ProblemNote>* notes_ = nullptr;
-    int position_ = 0;
 };
 
 }  // namespace compiler
