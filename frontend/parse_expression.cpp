@@ -43,7 +43,7 @@ void Parser::parse_and_tail() {
 }
 
 // The comparison opcode of a token, or -1 when it is none.
-static int comparison_opcode(int kind) {
+static int comparison_opcode(TokenKind kind) {
     switch (kind) {
     case tkLT: return Lt;
     case tkLE: return Le;

@@ -38,7 +38,7 @@ bool Parser::parse_program() {
     lexer_.next_token();
     while (parse_declaration()) {
     }
-    return lexer_.kind() == tkEOF ? 1 : 0;
+    return lexer_.kind() == tkEOF;
 }
 
 // declaration = tkIDENTIFIER ( function-rest | variable-rest )
@@ -128,7 +128,7 @@ bool Parser::parse_block() {
     return true;
 }
 
-// 1 when a jump of the current function targets the end of its code.
+// True when a jump of the current function targets the end of its code.
 bool Parser::body_jumps_to_end() const {
     int end = code_.top();
     for (int q = function_start_; q > 0 && q < end; q += opcode_size(code_.byte(q))) {
