@@ -147,7 +147,7 @@ Result compile_source(std::string_view source, std::string_view name) {
     c->generator.collect_marks(&notes.marks);
     MemorySink sink(r);
     bool parsed = false;
-    r.status = run_compile(*c, source, OutputNames{r.t3_name, r.out_name, r.lst_name}, sink, parsed);
+    r.status = run_compile(*c, source, path, OutputNames{r.t3_name, r.out_name, r.lst_name}, sink, parsed);
     r.stdout_text = c->report.text();
     r.error_line = c->report.error_line();
     if (parsed) fill_viewer_data(r, *c, notes);

@@ -11,9 +11,12 @@ namespace compiler {
 namespace {
 
 constexpr char kCannotOpen[] = "cannot open : %s\n";
+constexpr char kTooLong[] = "source too long > 10000 bytes : %s\n";
+static_assert(base::source_capacity == 10000, "kTooLong names the limit");
 
-void parse(Compilation& c, std::string_view source) {
-    c.source.load(reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
+void parse(Compilation& c, std::string_view source, const std::string& source_path) {
+    if (!c.source.load(reinterpret_cast<const std::uint8_t*>(source.data()), source.size()))
+        c.report.fail(kTooLong, source_path.c_str());
     c.source.advance();
     if (!c.parser.parse_program()) c.lexer.fail("syntax");
     resolve_addresses(c.code, [&c](int callee) { return c.symbols.get(callee).addr; });
@@ -41,10 +44,11 @@ bool write_outputs(Compilation& c, const OutputNames& names, OutputSink& sink) {
 
 }  // namespace
 
-int run_compile(Compilation& c, std::string_view source, const OutputNames& names, OutputSink& sink, bool& parsed) {
+int run_compile(Compilation& c, std::string_view source, const std::string& source_path, const OutputNames& names,
+                OutputSink& sink, bool& parsed) {
     parsed = false;
     try {
-        parse(c, source);
+        parse(c, source, source_path);
         parsed = true;
         return write_outputs(c, names, sink) ? 0 : -1;
     } catch (const base::CompileAbort&) {

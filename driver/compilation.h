@@ -54,12 +54,14 @@ struct OutputNames {
     std::string t3, out, lst;
 };
 
-// Loads `source` (the bytes of the file, of which the first
-// source_read_capacity count), parses it, resolves the addresses and
-// writes the outputs into `sink`, each begun only when its step is
-// reached, so an error while parsing leaves every output untouched.
-// Returns the exit status (0 or -1); the messages are in c.report.
-// `parsed` tells whether parsing finished.
-int run_compile(Compilation& c, std::string_view source, const OutputNames& names, OutputSink& sink, bool& parsed);
+// Loads `source` (the bytes of the file at `source_path`, of which the
+// first source_read_capacity count; a text longer than the limit is
+// refused), parses it, resolves the addresses and writes the outputs into
+// `sink`, each begun only when its step is reached, so an error while
+// reading or parsing leaves every output untouched. Returns the exit
+// status (0 or -1); the messages are in c.report. `parsed` tells whether
+// parsing finished.
+int run_compile(Compilation& c, std::string_view source, const std::string& source_path, const OutputNames& names,
+                OutputSink& sink, bool& parsed);
 
 }  // namespace compiler

@@ -145,7 +145,7 @@ int compile_main(int argc, const char* const* argv) {
     bool parsed = false;
     {
         FileSink sink(names);
-        status = run_compile(*c, std::string_view(source.bytes.get(), source.size), names, sink, parsed);
+        status = run_compile(*c, std::string_view(source.bytes.get(), source.size), argv[1], names, sink, parsed);
     }
     const std::string& messages = c->report.text();
     std::fwrite(messages.data(), 1, messages.size(), stdout);

@@ -8,12 +8,16 @@
 
 namespace compiler {
 
-void SourceText::load(const std::uint8_t* bytes, std::size_t n) {
+// The first source_read_capacity bytes decide: even as CR LF pairs they
+// fold to more than source_capacity bytes, so whatever follows them cannot
+// make a refused text fit.
+bool SourceText::load(const std::uint8_t* bytes, std::size_t n) {
     std::size_t got = std::min(n, text_.size());
     if (got > 0) std::memcpy(text_.data(), bytes, got);
     std::uint8_t* text = text_.data();
     std::size_t count = 0;
-    for (std::size_t i = 0; i < got && count < static_cast<std::size_t>(base::source_capacity); ++i) {
+    for (std::size_t i = 0; i < got; ++i) {
+        if (count == static_cast<std::size_t>(base::source_capacity)) return false;
         std::uint8_t c = text[i];
         if (c == '\r' && i + 1 < got && text[i + 1] == '\n') {
             c = '\n';
@@ -25,6 +29,7 @@ void SourceText::load(const std::uint8_t* bytes, std::size_t n) {
     cur_pos_ = -1;
     line_number_ = 1;
     line_start_[1] = 0;
+    return true;
 }
 
 void SourceText::start_line() {

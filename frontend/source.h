@@ -19,9 +19,10 @@ public:
     SourceText& operator=(const SourceText&) = delete;
 
     // Takes the first source_read_capacity bytes of `bytes`, as read from
-    // the file, and keeps up to source_capacity of them, each CR LF pair
-    // made one LF.
-    void load(const std::uint8_t* bytes, std::size_t n);
+    // the file, each CR LF pair made one LF. False, with nothing kept, when
+    // the text is longer than source_capacity: a longer source is refused
+    // whole, never cut.
+    [[nodiscard]] bool load(const std::uint8_t* bytes, std::size_t n);
 
     // Makes the next character current (never beyond the end marker).
     void advance() {

@@ -277,9 +277,22 @@ TEST_F(Hostile, TenThousandBytesAreReadWhole) {
     expect_source("a;" + Bytes(9996, ' ') + "b;", want);
 }
 
-TEST_F(Hostile, TheByteAfterTenThousandIsNeverSeen) {
+// A text over the limit is refused whole, never cut: a cut text would be
+// compiled as if its first 10000 bytes were the program.
+TEST_F(Hostile, TheByteAfterTenThousandRefusesTheSource) {
     // The final ";" is byte 10001.
-    expect_source("a;" + Bytes(9997, ' ') + "b;", error("line 1 near 'b' : syntax\n"));
+    expect_source("a;" + Bytes(9997, ' ') + "b;", error("source too long > 10000 bytes : prog.c\n"));
+}
+
+TEST_F(Hostile, AFinalLineEndPairEndsATenThousandByteText) {
+    // 10001 bytes in the file, 10000 once the CR of the last pair is gone.
+    Outcome want = clean();
+    want.exact["prog.out"] = empty_program_object(3);
+    expect_source("a;" + Bytes(9995, ' ') + "b;\r\n", want);
+}
+
+TEST_F(Hostile, AMegabyteSourceIsRefused) {
+    expect_source("main() { print(1); }\n" + Bytes(1 << 20, ' '), error("source too long > 10000 bytes : prog.c\n"));
 }
 
 TEST_F(Hostile, TenThousandAndOneLines) {
@@ -289,9 +302,7 @@ TEST_F(Hostile, TenThousandAndOneLines) {
 }
 
 TEST_F(Hostile, TenThousandLinesAndOneByteTooMany) {
-    Outcome want = clean();
-    want.exact["prog.out"] = empty_program_object(1);
-    expect_source(Bytes(10000, '\n') + "x", want);
+    expect_source(Bytes(10000, '\n') + "x", error("source too long > 10000 bytes : prog.c\n"));
 }
 
 TEST_F(Hostile, ABlockLeftOpenOverTenThousandBytesOfLines) {
