@@ -4,7 +4,7 @@
 // once by the real `compile` binary (COMPILE_BINARY) in a fresh temporary
 // directory holding copies of the case's inputs, once from memory on the
 // same source bytes and name. The printed text, the exit status and what
-// happened to each of the three output files must agree (see OutputState).
+// happened to each of the three output files must agree (see check_output).
 // Then the viewer data of small programs worked out by hand.
 #include <gtest/gtest.h>
 
