@@ -1,142 +1,152 @@
-// The in-memory compile against the command line's cases: every case folder
-// of the end-to-end tests whose run the API can stand for (one source file
-// named by the first argument; outputs that are plain files or absent) is
-// compiled from memory, and the printed text, the status and the state of
-// each output file are compared with what the case expects of the CLI run.
+// The in-memory compile against the command line: every case folder of the
+// end-to-end tests whose run the API can stand for (one source file named by
+// the first argument; outputs that are plain files or absent) is run twice,
+// once by the real `compile` binary (COMPILE_BINARY) in a fresh temporary
+// directory holding copies of the case's inputs, once from memory on the
+// same source bytes and name. The printed text, the exit status and what
+// happened to each of the three output files must agree (see check_output).
 // Then the viewer data of small programs worked out by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/api.h"
+#include "e2e/case_folders.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+using support::read_file;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The bytes of an expected/*.hex file: hexadecimal pairs, blanks and
-// "#" comments ignored.
-std::string decode_hex(const std::string& text) {
-    std::string bytes;
-    int pending = -1;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '#') {
-            while (i < text.size() && text[i] != '\n') ++i;
-            continue;
-        }
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (digit < 0) continue;
-        if (pending < 0) {
-            pending = digit;
-        } else {
-            bytes.push_back(static_cast<char>(pending * 16 + digit));
-            pending = -1;
-        }
-    }
-    return bytes;
-}
-
-std::vector<std::string> case_names() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(E2E_CASES_DIR))
-        if (entry.is_directory()) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// What a case expects of one output file.
-struct ExpectedFile {
-    enum { content, untouched, anything } kind;
-    std::string bytes;
+// One output file in the run directory at one moment: absent, or a plain
+// file with its bytes and its modification time.
+struct OutputState {
+    std::optional<std::string> bytes;
+    fs::file_time_type mtime{};
 };
+
+OutputState state_of(const fs::path& path) {
+    OutputState state;
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(path, error))) return state;
+    state.bytes = read_file(path);
+    state.mtime = fs::last_write_time(path, error);
+    return state;
+}
+
+// A file that is there before the run gets a modification time a day in the
+// past, so that any write the run makes shows in its time, even when it puts
+// back the same bytes: opening with truncation marks the time for update,
+// and so does every write of at least one byte. Without that a rewrite in
+// the same tick of the file system's clock as the copy would look untouched.
+void backdate(const fs::path& path) {
+    std::error_code error;
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24), error);
+}
+
+// Compares what the API says of one output with what the CLI did to it:
+//   absent before and after        the CLI did not write it: written false
+//   absent before, there after     the CLI created it: written, same bytes
+//   there before, absent after     the CLI removed it, which the API cannot
+//                                  say: a failure
+//   there before, other bytes or   the CLI wrote it: written, same bytes
+//     a new time after
+//   there before, same bytes and   the CLI left it alone: written false
+//     the same (backdated) time
+// The rule is exact: a write that truncates or stores a byte always moves
+// the time (backdate), so "the same time" means "not written".
+void check_output(const std::string& label, const compiler::OutputFile& got, const OutputState& before,
+                  const OutputState& after) {
+    if (!after.bytes) {
+        EXPECT_FALSE(before.bytes) << label << " was removed by the command line";
+        EXPECT_FALSE(got.written) << label << ": the command line wrote no such file";
+        return;
+    }
+    bool touched = !before.bytes || *before.bytes != *after.bytes || before.mtime != after.mtime;
+    if (!touched) {
+        EXPECT_FALSE(got.written) << label << ": the command line left it alone";
+        return;
+    }
+    EXPECT_TRUE(got.written) << label << ": the command line wrote it";
+    if (got.bytes != *after.bytes)
+        ADD_FAILURE() << label << ": " << support::difference(*after.bytes, got.bytes,
+                                                              support::looks_binary(*after.bytes, got.bytes));
+}
+
+std::string case_test_name(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 class CaseTest : public testing::TestWithParam<std::string> {
 protected:
     fs::path dir() const { return fs::path(E2E_CASES_DIR) / GetParam(); }
 
     std::string text_of(const char* name, const std::string& otherwise) const {
-        return read_bytes(dir() / name).value_or(otherwise);
-    }
-
-    // The output at `path` (relative to the run directory).
-    ExpectedFile expected_file(const fs::path& path) const {
-        fs::path expected = dir() / "expected" / path;
-        if (auto bytes = read_bytes(expected)) return {ExpectedFile::content, *bytes};
-        if (auto hex = read_bytes(expected.string() + ".hex")) return {ExpectedFile::content, decode_hex(*hex)};
-        std::vector<std::string> unchecked = lines_of(text_of("unchecked", ""));
-        if (std::find(unchecked.begin(), unchecked.end(), path.generic_string()) != unchecked.end())
-            return {ExpectedFile::anything, ""};
-        // An input of that name stays as it was; no input means no file.
-        return {ExpectedFile::untouched, ""};
+        return read_file(dir() / name).value_or(otherwise);
     }
 };
 
-void check_output(const std::string& label, const compiler::OutputFile& got, const ExpectedFile& want) {
-    switch (want.kind) {
-    case ExpectedFile::content:
-        EXPECT_TRUE(got.written) << label << " should be written";
-        EXPECT_EQ(got.bytes, want.bytes) << label;
-        break;
-    case ExpectedFile::untouched: EXPECT_FALSE(got.written) << label << " should be left alone"; break;
-    case ExpectedFile::anything: break;
-    }
-}
-
 TEST_P(CaseTest, SameAsTheCommandLine) {
-    std::vector<std::string> args = lines_of(text_of("args", "prog.c\n"));
+    std::vector<std::string> args = support::split_lines(text_of("args", "prog.c\n"));
     if (args.empty()) GTEST_SKIP() << "no argument: the API always has a name";
-    std::string cwd = text_of("cwd", "");
-    if (!cwd.empty() && cwd.back() == '\n') cwd.pop_back();
-    const std::string& name = args[0];
-    fs::path source_path = (fs::path(cwd) / name).lexically_normal();
-    std::error_code error;
-    fs::file_status source_status = fs::symlink_status(dir() / source_path, error);
-    if (name.empty() || !fs::is_regular_file(source_status))
-        GTEST_SKIP() << "the source is no plain file: the file system decides";
+    std::vector<std::string> cwd_lines = support::split_lines(text_of("cwd", ""));
+    std::string cwd = cwd_lines.empty() ? "" : cwd_lines[0];
 
-    compiler::Result r = compiler::compile_source(*read_bytes(dir() / source_path), name);
+    support::TempDir temp("compile-api");
+    const fs::path run_dir = fs::path(temp.path()) / "run";
+    fs::create_directory(run_dir);
+    e2e::copy_inputs(dir(), run_dir);
+    const fs::path start_dir = run_dir / cwd;
+    fs::create_directories(start_dir);
+
+    const std::string& name = args[0];
+    std::error_code error;
+    if (name.empty() || !fs::is_regular_file(fs::symlink_status(start_dir / name, error)))
+        GTEST_SKIP() << "the source is no plain file: the file system decides";
+    const std::string source = read_file(start_dir / name).value_or("");
+
+    compiler::Result r = compiler::compile_source(source, name);
     const compiler::OutputFile* outputs[] = {&r.t3, &r.out, &r.lst};
     const std::string* names[] = {&r.t3_name, &r.out_name, &r.lst_name};
     std::vector<fs::path> paths;
+    std::vector<OutputState> before;
     for (const std::string* output : names) {
-        fs::path path = (fs::path(cwd) / *output).lexically_normal();
-        fs::file_status status = fs::symlink_status(dir() / path, error);
+        fs::path path = start_dir / *output;
+        fs::file_status status = fs::symlink_status(path, error);
         if (fs::exists(status) && !fs::is_regular_file(status))
-            GTEST_SKIP() << path << " is no plain file: the file system decides";
+            GTEST_SKIP() << *output << " is no plain file: the file system decides";
+        if (fs::exists(status)) backdate(path);
         paths.push_back(path);
+        before.push_back(state_of(path));
     }
 
-    EXPECT_EQ(r.stdout_text, text_of("stdout", ""));
-    int status = std::stoi(text_of("status", "0"));
-    EXPECT_EQ(r.status, status == 255 ? -1 : status);
-    for (std::size_t i = 0; i < paths.size(); ++i) check_output(paths[i].string(), *outputs[i], expected_file(paths[i]));
+    std::vector<std::string> argv{COMPILE_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const support::ProcessResult run = support::run_process(start_dir, argv);
+    ASSERT_TRUE(run.exited()) << "the command line did not exit: " << run.error << " (signal " << run.signal << ")";
+
+    if (std::string d = support::difference(run.out, r.stdout_text, false); !d.empty())
+        ADD_FAILURE() << "stdout: " << d << "\n  the command line's: " << support::quote(run.out);
+    EXPECT_EQ(run.err, "") << "the API has no standard error";
+    EXPECT_EQ(r.status, run.status == 255 ? -1 : run.status);
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        check_output(*names[i], *outputs[i], before[i], state_of(paths[i]));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, testing::ValuesIn(case_names()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Cases, CaseTest, testing::ValuesIn(e2e::case_names()), case_test_name);
 
 // The lines of `text` split at every "\n", the piece after the last one
 // included.
