@@ -1,0 +1,59 @@
+// The WebAssembly compiler behind a plain function: the source goes in as
+// a string of one character per byte, the result comes out as the CLI's
+// stdout, status and files plus the viewer data. The module is the
+// classic script compiler.js that the build puts beside the page.
+
+// Bytes of a one-character-per-byte string.
+export function bytesOf(text) {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
+  return bytes;
+}
+
+// The one-character-per-byte string of some bytes.
+export function textOf(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 8192) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  }
+  return text;
+}
+
+export async function loadCompiler() {
+  const module = await globalThis.createCompilerModule();
+  return {
+    compile(source, name) {
+      const started = performance.now();
+      const bytes = bytesOf(source);
+      const nameBytes = bytesOf(name);
+      const sourcePtr = module._malloc(bytes.length + 1);
+      const namePtr = module._malloc(nameBytes.length + 1);
+      module.HEAPU8.set(bytes, sourcePtr);
+      module.HEAPU8.set(nameBytes, namePtr);
+      module.HEAPU8[namePtr + nameBytes.length] = 0;
+      const jsonPtr = module._explorer_compile(sourcePtr, bytes.length, namePtr);
+      module._free(sourcePtr);
+      module._free(namePtr);
+      let end = jsonPtr;
+      const heap = module.HEAPU8;
+      while (heap[end] !== 0) ++end;
+      const raw = JSON.parse(textOf(heap.subarray(jsonPtr, end)));
+      raw.milliseconds = performance.now() - started;
+      return raw;
+    },
+  };
+}
+
+// The part of a result that outside tools read: status, stdout and the
+// files as the CLI would leave them.
+export function publicResult(raw) {
+  return {
+    status: raw.status,
+    stdout: raw.stdout,
+    files: {
+      out: raw.out === null ? null : bytesOf(raw.out),
+      lst: raw.lst,
+      t3: raw.t3,
+    },
+  };
+}

@@ -1,0 +1,436 @@
+// The explorer page: the editor on the left, the compiler's outputs beside
+// it, recompiled (debounced) on every change. Each output line carries the
+// code position it came from; through the compile's table of source lines
+// per position, hovering or moving a cursor onto a line in any view marks
+// its counterparts everywhere. The latest result is kept for tests and the
+// run panel as window.explorer.result.
+import { EditorView, basicSetup } from 'codemirror';
+import { EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirror/state';
+import { Decoration } from '@codemirror/view';
+import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { tags } from '@lezer/highlight';
+import examples from 'virtual:examples';
+import { language } from './lang.js';
+import { loadCompiler, publicResult, bytesOf, textOf } from './compiler.js';
+import { LineView, splitLines, listingHtml, assemblyHtml, colourClass } from './views.js';
+import { objectLines } from './objfile.js';
+import { explain, notes, problemWords } from './explain.js';
+import { encodeFragment, decodeFragment } from './share.js';
+import { mountRunPanel } from './run/panel.js';
+
+const debounceMs = 20;
+const $ = id => document.getElementById(id);
+
+// Line classes of the editor: a map from line number to class text,
+// replaced as a whole.
+const setLineClasses = StateEffect.define();
+const lineClasses = StateField.define({
+  create: () => Decoration.none,
+  update(decorations, tr) {
+    decorations = decorations.map(tr.changes);
+    for (const e of tr.effects) if (e.is(setLineClasses)) decorations = e.value;
+    return decorations;
+  },
+  provide: field => EditorView.decorations.from(field),
+});
+
+const highlightStyle = HighlightStyle.define([
+  { tag: tags.keyword, class: 'tok-keyword' },
+  { tag: tags.number, class: 'tok-number' },
+  { tag: tags.string, class: 'tok-string' },
+  { tag: tags.comment, class: 'tok-comment' },
+  { tag: tags.function(tags.variableName), class: 'tok-function' },
+  { tag: tags.variableName, class: 'tok-name' },
+  { tag: tags.operator, class: 'tok-operator' },
+]);
+
+class Explorer {
+  constructor(compiler) {
+    this.compiler = compiler;
+    this.raw = null;
+    this.source = '';
+    this.listeners = [];
+    this.timer = 0;
+    this.sourceMarks = new Map();  // class -> Set of source lines
+    this.viewsByName = {};
+    this.createEditor();
+    this.createViews();
+    this.bindControls();
+  }
+
+  createEditor() {
+    this.editor = new EditorView({
+      parent: $('editor'),
+      state: EditorState.create({
+        doc: '',
+        extensions: [
+          basicSetup, language, syntaxHighlighting(highlightStyle), lineClasses,
+          // Only "\n" ends a line, so that a CR stays in the source as typed.
+          EditorState.lineSeparator.of('\n'),
+          EditorView.updateListener.of(update => this.editorUpdate(update)),
+          EditorView.contentAttributes.of({ 'aria-label': 'Source' }),
+        ],
+      }),
+    });
+    this.editor.contentDOM.addEventListener('mousemove', event => {
+      const pos = this.editor.posAtCoords({ x: event.clientX, y: event.clientY });
+      if (pos !== null) this.fromSource(this.editor.state.doc.lineAt(pos).number, 'mouse');
+    });
+    this.editor.contentDOM.addEventListener('mouseleave', () => this.clearHighlight());
+  }
+
+  editorUpdate(update) {
+    if (update.docChanged) {
+      clearTimeout(this.timer);
+      this.typedAt = this.typedAt || performance.now();
+      this.timer = setTimeout(() => this.compileNow(), debounceMs);
+    }
+    if (update.selectionSet && !update.docChanged && update.view.hasFocus) {
+      const line = update.state.doc.lineAt(update.state.selection.main.head).number;
+      this.fromSource(line, 'cursor');
+    }
+  }
+
+  createViews() {
+    const onLine = (view, n) => this.fromView(view, n);
+    for (const name of ['lst', 't3', 'obj', 'mix']) {
+      this.viewsByName[name] = new LineView(name, $(`lines-${name}`), onLine);
+    }
+  }
+
+  bindControls() {
+    const menu = $('examples');
+    for (const ex of examples) menu.add(new Option(ex.name, ex.name));
+    menu.addEventListener('change', () => {
+      const ex = examples.find(e => e.name === menu.value);
+      if (ex) this.load(ex.source, ex.name);
+    });
+    $('open').addEventListener('change', event => this.openFile(event.target.files[0]));
+    $('name').addEventListener('input', () => this.schedule());
+    for (const box of document.querySelectorAll('[data-toggle]')) {
+      box.addEventListener('change', () => {
+        $(box.dataset.toggle).hidden = !box.checked;
+      });
+    }
+    for (const [button, file] of [['save-out', 'out'], ['save-lst', 'lst'], ['save-t3', 't3']]) {
+      $(button).addEventListener('click', () => this.download(file));
+    }
+    $('font-smaller').addEventListener('click', () => this.fontSize(-2));
+    $('font-larger').addEventListener('click', () => this.fontSize(2));
+    $('theme').addEventListener('click', () => {
+      const dark = document.documentElement.dataset.theme !== 'dark';
+      document.documentElement.dataset.theme = dark ? 'dark' : 'light';
+      $('theme').setAttribute('aria-pressed', String(dark));
+    });
+    document.addEventListener('mouseover', event => this.tip(event));
+    document.addEventListener('focusin', event => this.tip(event));
+    window.addEventListener('hashchange', () => this.fromFragment());
+  }
+
+  fontSize(step) {
+    const root = document.documentElement;
+    const now = parseFloat(getComputedStyle(root).getPropertyValue('--font-size')) || 14;
+    const size = Math.max(8, Math.min(40, now + step));
+    root.style.setProperty('--font-size', `${size}px`);
+    this.editor.requestMeasure();
+  }
+
+  // Shows the reference line of an opcode under the mouse.
+  tip(event) {
+    const op = event.target.closest?.('.op');
+    const tip = $('tip');
+    if (!op) {
+      tip.hidden = true;
+      return;
+    }
+    tip.textContent = op.dataset.doc;
+    tip.hidden = false;
+    const box = op.getBoundingClientRect();
+    tip.style.left = `${Math.max(0, Math.min(box.left, window.innerWidth - tip.offsetWidth - 8))}px`;
+    tip.style.top = `${box.bottom + 4}px`;
+  }
+
+  async openFile(file) {
+    if (!file) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    this.load(textOf(bytes), file.name);
+    $('open').value = '';
+  }
+
+  load(source, name) {
+    if (name) $('name').value = name;
+    this.editor.dispatch({ changes: { from: 0, to: this.editor.state.doc.length, insert: source } });
+    clearTimeout(this.timer);
+    this.compileNow();
+  }
+
+  schedule() {
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => this.compileNow(), debounceMs);
+  }
+
+  fromFragment() {
+    const code = decodeFragment(location.hash);
+    if (code !== null && code !== this.editor.state.doc.toString()) this.load(code);
+  }
+
+  compileNow() {
+    const source = byteString(this.editor.state.doc.toString());
+    const name = byteString($('name').value || 'prog.c');
+    const raw = this.compiler.compile(source, name);
+    this.source = source;
+    this.raw = raw;
+    this.show(raw);
+    window.explorer.result = publicResult(raw);
+    window.explorer.compiles += 1;
+    history.replaceState(null, '', encodeFragment(location.hash, source));
+    for (const listener of this.listeners) listener(this.latest());
+    const typedAt = this.typedAt;
+    this.typedAt = 0;
+    requestAnimationFrame(() => {
+      window.explorer.timing = { compile: raw.milliseconds, repaint: typedAt ? performance.now() - typedAt : null };
+    });
+  }
+
+  latest() {
+    return this.raw && { ...this.raw, source: this.source, name: $('name').value || 'prog.c' };
+  }
+
+  show(raw) {
+    this.positionsOfLine = new Map();
+    raw.lineOfPosition.forEach((line, p) => {
+      if (line > 0) {
+        if (!this.positionsOfLine.has(line)) this.positionsOfLine.set(line, new Set());
+        this.positionsOfLine.get(line).add(p);
+      }
+    });
+    const lst = this.listingLines(raw);
+    const t3 = this.assemblyLines(raw);
+    this.viewsByName.lst.show(lst);
+    this.viewsByName.t3.show(t3);
+    this.viewsByName.obj.show(this.objectViewLines(raw));
+    this.viewsByName.mix.show(this.interleavedLines(lst, t3));
+    this.showMessages(raw);
+    this.paintEditor();
+    $('save-out').disabled = raw.out === null;
+    $('save-lst').disabled = raw.lst === null;
+    $('save-t3').disabled = raw.t3 === null;
+  }
+
+  sourceOf(position) {
+    return position > 0 ? this.raw.lineOfPosition[position] || 0 : 0;
+  }
+
+  listingLines(raw) {
+    return splitLines(raw.lst || '').map((text, i) => {
+      const position = raw.lstPositions[i] ?? -1;
+      return { html: listingHtml(text), text, position, source: this.sourceOf(position) };
+    });
+  }
+
+  assemblyLines(raw) {
+    return splitLines(raw.t3 || '').map((text, i) => {
+      const position = raw.t3Positions[i] ?? -1;
+      const problem = /^(zstack underflow|ztack overflow|ERR: unknown opcode)/.test(text);
+      return { html: assemblyHtml(text), text, position, source: this.sourceOf(position), problem };
+    });
+  }
+
+  objectViewLines(raw) {
+    if (raw.out === null) return [];
+    return objectLines(bytesOf(raw.out)).map(l => ({
+      html: escape(l.text) + (l.op ? `<span class="op" data-doc="${escape(icodeDoc(l.op))}">${escape(l.op)}</span>${escape(l.rest)}` : ''),
+      position: l.position, source: this.sourceOf(l.position),
+    }));
+  }
+
+  // Each source line, then the listing and assembly lines of its code.
+  interleavedLines(lst, t3) {
+    const byLine = new Map();
+    const add = (l, tag) => {
+      const key = l.source;
+      if (!byLine.has(key)) byLine.set(key, []);
+      byLine.get(key).push({ ...l, html: `<span class="tag">${tag}</span>${l.html}` });
+    };
+    for (const l of lst) if (l.position > 0) add(l, 'icode ');
+    for (const l of t3) if (l.position > 0) add(l, 'asm   ');
+    const lines = [];
+    const sourceLines = splitLines(this.source);
+    const startup = byLine.get(0) || [];
+    if (startup.length) lines.push({ html: '<span class="tag">(start-up code)</span>', position: -1, source: 0 }, ...startup);
+    sourceLines.forEach((text, i) => {
+      const line = i + 1;
+      lines.push({ kind: 'source', html: `<span class="tag">${String(line).padStart(4)}  </span>${escape(text)}`, position: -1, source: line });
+      for (const l of byLine.get(line) || []) lines.push(l);
+    });
+    return lines;
+  }
+
+  showMessages(raw) {
+    $('status').textContent = `status ${raw.status}`;
+    $('status').className = raw.status === 0 ? 'ok' : 'failed';
+    $('stdout').textContent = raw.stdout;
+    $('stdout').hidden = raw.stdout.length === 0;
+    const explanation = explain(raw.stdout);
+    $('explanation').textContent = explanation;
+    $('explanation').hidden = !explanation;
+    const problems = $('problems');
+    problems.replaceChildren();
+    this.problemLines = new Set();
+    for (const p of raw.problems) {
+      const line = this.sourceOf(p.position);
+      if (line) this.problemLines.add(line);
+      const item = document.createElement('li');
+      item.textContent = `${line ? `line ${line}` : `position ${p.position}`}: ${p.text} — ${problemWords[p.text] || ''}`;
+      problems.append(item);
+    }
+    problems.hidden = raw.problems.length === 0;
+    const list = $('notes-list');
+    list.replaceChildren();
+    for (const n of notes(this.source, raw)) {
+      const item = document.createElement('li');
+      item.textContent = n.line ? `line ${n.line}: ${n.text}` : n.text;
+      list.append(item);
+    }
+    $('notes').hidden = list.children.length === 0;
+    this.markProblemsInViews();
+  }
+
+  markProblemsInViews() {
+    const t3 = this.viewsByName.t3;
+    t3.mark('problem', t3.lines.flatMap((l, i) => (l.problem ? [i + 1] : [])));
+  }
+
+  // The editor's line classes: colours, the error, problems, highlight
+  // and the markers set from outside.
+  paintEditor() {
+    const doc = this.editor.state.doc;
+    const builder = new RangeSetBuilder();
+    const raw = this.raw;
+    for (let n = 1; n <= doc.lines; ++n) {
+      const classes = [];
+      if (raw && this.positionsOfLine.has(n)) classes.push(colourClass(n));
+      if (raw && raw.errorLine === n) classes.push('cm-error-line');
+      if (this.problemLines?.has(n)) classes.push('cm-problem-line');
+      for (const [cls, lines] of this.sourceMarks) if (lines.has(n)) classes.push(cls);
+      if (classes.length) builder.add(doc.line(n).from, doc.line(n).from, Decoration.line({ class: classes.join(' ') }));
+    }
+    this.editor.dispatch({ effects: setLineClasses.of(builder.finish()) });
+  }
+
+  // Marks source lines with a class (an empty list clears it).
+  markSource(cls, lines) {
+    this.sourceMarks.set(cls, new Set(lines));
+    this.paintEditor();
+  }
+
+  fromSource(line, how) {
+    const positions = this.positionsOfLine?.get(line) || new Set();
+    this.highlight(positions, new Set([line]), null, how);
+  }
+
+  fromView(view, n) {
+    if (!n) {
+      this.clearHighlight();
+      return;
+    }
+    const line = view.lines[n - 1];
+    if (!line) return;
+    if (line.kind === 'source') {
+      this.fromSource(line.source, 'view');
+      return;
+    }
+    const positions = line.position > 0 ? new Set([line.position]) : new Set();
+    this.highlight(positions, new Set(line.source ? [line.source] : []), view);
+  }
+
+  clearHighlight() {
+    this.highlight(new Set(), new Set(), null);
+  }
+
+  // Marks the lines of `positions` in every view and `sources` in the
+  // editor, and scrolls each to its first marked line (not the view the
+  // mouse or cursor is in).
+  highlight(positions, sources, origin, how) {
+    this.highlighted = { positions: [...positions], sources: [...sources] };
+    for (const view of Object.values(this.viewsByName)) {
+      const lines = view.lines.flatMap((l, i) =>
+        (positions.has(l.position) || (l.kind === 'source' && sources.has(l.source)) ? [i + 1] : []));
+      view.mark('hl', lines);
+      if (view !== origin && lines.length) view.scrollTo(lines[0]);
+    }
+    this.sourceMarks.set('cm-hl', sources);
+    this.paintEditor();
+    const first = [...sources][0];
+    if (origin && first && first <= this.editor.state.doc.lines) {
+      this.editor.dispatch({ effects: EditorView.scrollIntoView(this.editor.state.doc.line(first).from, { y: 'nearest' }) });
+    }
+    void how;
+  }
+
+  download(file) {
+    const raw = this.raw;
+    if (!raw || raw[file] === null) return;
+    const blob = new Blob([bytesOf(raw[file])], { type: 'application/octet-stream' });
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = baseName(raw[`${file}Name`]);
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 1000);
+  }
+}
+
+// The text as one character per byte: characters past 255 (typed, not
+// loaded) stand for their UTF-8 bytes.
+function byteString(text) {
+  if (!/[^\x00-\xff]/.test(text)) return text;
+  const encoder = new TextEncoder();
+  return [...text].map(c => (c.codePointAt(0) > 255 ? textOf(encoder.encode(c)) : c)).join('');
+}
+
+function baseName(path) {
+  return path.split('/').pop() || path;
+}
+
+function escape(text) {
+  return text.replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+}
+
+import { icode as icodeReference } from './reference.js';
+function icodeDoc(op) {
+  return icodeReference[op] || '';
+}
+
+const starter = `// Edit me: every view follows as you type.
+fact(n) {
+  if (n < 2) return 1;
+  return n * fact(n - 1);
+}
+
+main() {
+  print("5! = ", fact(5), "\\n");
+}
+`;
+
+async function start() {
+  window.explorer = { result: null, compiles: 0 };
+  const compiler = await loadCompiler();
+  const page = new Explorer(compiler);
+  window.explorer.page = page;
+  const initial = decodeFragment(location.hash);
+  page.load(initial === null ? starter : initial, 'prog.c');
+  mountRunPanel({
+    container: $('run-panel'),
+    editor: page.editor,
+    latest: () => page.latest(),
+    onCompile: listener => page.listeners.push(listener),
+    markSource: (cls, lines) => page.markSource(cls, lines),
+    markListing: (cls, lines) => page.viewsByName.lst.mark(cls, lines),
+    markAssembly: (cls, lines) => page.viewsByName.t3.mark(cls, lines),
+  });
+  document.documentElement.dataset.ready = 'true';
+}
+
+start();
+
+
