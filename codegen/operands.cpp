@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "codegen/asm.h"
+#include "codegen/passes.h"
+#include "driver/diagnostics.h"
 #include "driver/output.h"
 #include "icode/opcodes.h"
 
@@ -33,6 +35,7 @@ void reset_operands() {
 void push_operand(std::int32_t kind, std::int32_t value, std::int32_t extra) {
     if (operand_stack.top == operand_capacity) {
         put<kStackOverflow>();
+        note_problem(kStackOverflow);
         return;
     }
     operand_stack.entries[++operand_stack.top] = Operand{kind, value, extra};
@@ -41,6 +44,7 @@ void push_operand(std::int32_t kind, std::int32_t value, std::int32_t extra) {
 Operand pop_operand() {
     if (operand_stack.top == 0) {
         put<kStackUnderflow>();
+        note_problem(kStackUnderflow);
         return Operand{Lit, 0, 0};
     }
     return operand_stack.entries[operand_stack.top--];
@@ -58,7 +62,8 @@ void begin_function_registers() {
 int alloc_register() {
     ++reg_count;
     if (reg_count > last_register) {
-        std::fputs(kTooManyRegisters, stdout);
+        print_message(kTooManyRegisters);
+        note_problem(kTooManyRegisters);
         reg_count = 1;
     }
     if (reg_count > running_rmax) running_rmax = reg_count;
@@ -76,6 +81,7 @@ int load_operand(const Operand& operand) {
     if (operand.kind == Reg) return operand.value;
     if (operand.kind < Lit || operand.kind > Rvalg) {
         put<kUnknownOpcode>();
+        note_problem(kUnknownOpcode);
         return REG_RZ;
     }
     int r = alloc_register();

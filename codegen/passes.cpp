@@ -16,6 +16,15 @@ std::array<std::uint8_t, code_capacity> label_flags;
 int current_position = 0;
 int current_function = 0;
 int analysis_pass = 0;
+std::vector<std::pair<int, std::string>>* problem_notes = nullptr;
+std::vector<std::pair<std::size_t, int>>* text_marks = nullptr;
+
+void note_problem(const char* text) {
+    if (problem_notes == nullptr || output_muted) return;
+    std::string note(text);
+    if (!note.empty() && note.back() == '\n') note.pop_back();
+    problem_notes->emplace_back(current_position, std::move(note));
+}
 
 constexpr char kJump[] = "   jmp always label_%d\n";
 constexpr char kStop[] = "   trap  stop rz\n";
@@ -89,7 +98,10 @@ void translate_instruction(int op, int v, int p) {
     case Ret1: translate_ret1(current_function); break;
     case Stop: put<kStop>(); break;
     case Print: case Printch: translate_print(op); break;
-    default: put<kNotSupported>(opcode_name(static_cast<std::uint8_t>(op))); break;
+    default:
+        put<kNotSupported>(opcode_name(static_cast<std::uint8_t>(op)));
+        note_problem((std::string(opcode_name(static_cast<std::uint8_t>(op))) + " not support!").c_str());
+        break;
     }
 }
 
@@ -137,7 +149,10 @@ static void walk(Pass pass) {
         if (pass == Pass::facts) {
             collect_facts(op, operands[1]);
         } else {
-            if (pass == Pass::writing) write_instruction_head(op, operands, count);
+            if (pass == Pass::writing) {
+                if (text_marks != nullptr) text_marks->emplace_back(output_offset(), current_position);
+                write_instruction_head(op, operands, count);
+            }
             translate_instruction(op, operands[1], current_position);
         }
         current_position += opcode_size(static_cast<std::uint8_t>(op));
@@ -155,5 +170,6 @@ void generate_code() {
     if (output_file != nullptr) std::rewind(output_file);
     write_header();
     walk(Pass::writing);
+    if (text_marks != nullptr) text_marks->emplace_back(output_offset(), -1);
     write_trailer();
 }

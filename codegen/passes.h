@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "icode/code.h"
 
@@ -28,6 +31,15 @@ extern std::array<std::uint8_t, code_capacity> label_flags;
 extern int current_position;
 extern int current_function;
 extern int analysis_pass;
+
+// When set, every problem the writing pass reports is noted here with the
+// position of the instruction being translated.
+extern std::vector<std::pair<int, std::string>>* problem_notes;
+void note_problem(const char* text);
+
+// When set, the writing pass notes here the output offset at which each
+// instruction's text starts, and that of the trailer with position -1.
+extern std::vector<std::pair<std::size_t, int>>* text_marks;
 
 // Back to the state at start.
 void reset_codegen();

@@ -56,6 +56,11 @@ constexpr char kRegisterText[] = "r%d";
 
 using Text = std::array<char, 24>;
 
+static void unknown_opcode() {
+    put<kUnknownOpcode>();
+    note_problem(kUnknownOpcode);
+}
+
 // "op d l text": the right operand an immediate (or rz).
 static void write_arith_immediate(int op, int d, int l, const char* text) {
     switch (op) {
@@ -65,7 +70,7 @@ static void write_arith_immediate(int op, int d, int l, const char* text) {
     case Div: put<kDivImm>(d, l, text); break;
     case And: put<kAndImm>(d, l, text); break;
     case Or: put<kOrImm>(d, l, text); break;
-    default: put<kUnknownOpcode>(); break;
+    default: unknown_opcode(); break;
     }
 }
 
@@ -78,7 +83,7 @@ static void write_arith_registers(int op, int d, int l, int r) {
     case Div: put<kDivReg>(d, l, r); break;
     case And: put<kAndReg>(d, l, r); break;
     case Or: put<kOrReg>(d, l, r); break;
-    default: put<kUnknownOpcode>(); break;
+    default: unknown_opcode(); break;
     }
 }
 
@@ -115,7 +120,7 @@ void translate_unary(int op) {
     case Fetch: put<kFetch>(d, s); break;
     case Minus: put<kMinus>(d, s); break;
     case Not: put<kNot>(d, s); break;
-    default: put<kUnknownOpcode>(); break;
+    default: unknown_opcode(); break;
     }
     push_operand(Reg, d, 0);
 }
@@ -134,7 +139,7 @@ void translate_set() {
         break;
     }
     case Reg: put<kStoreIndirect>(target.value, v); break;
-    default: put<kUnknownOpcode>(); break;
+    default: unknown_opcode(); break;
     }
     reset_registers();
     clear_operands();
@@ -148,7 +153,7 @@ void write_inverse_jump(int op, const char* label) {
     case Ne: put<kJumpEq>(label); break;
     case Ge: put<kJumpLt>(label); break;
     case Gt: put<kJumpLe>(label); break;
-    default: put<kUnknownOpcode>(); break;
+    default: unknown_opcode(); break;
     }
 }
 

@@ -4,7 +4,15 @@
 // compile can end without ending the process.
 #pragma once
 
+#include <string>
+
 struct CompileAbort {};
+
+extern std::string* message_string;  // when set, messages go here instead of standard output
+extern int error_line;               // the line of the last "line N near" message, 0 for none
+
+// Prints `text` as it is.
+void print_message(const char* text);
 
 // Prints "line %d near '%s' : %s\n" with the current line and token text.
 [[noreturn]] void fatal_error(const char* message);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 std::FILE* output_file = nullptr;
+std::string* output_string = nullptr;
 bool output_muted = false;
 
 namespace output_detail {
@@ -29,6 +30,11 @@ bool write_failed = false;
 
 void drain() {
     if (used == 0) return;
+    if (output_string != nullptr) {
+        output_string->append(buffer.data(), used);
+        used = 0;
+        return;
+    }
     if (output_file == nullptr || std::fwrite(buffer.data(), 1, used, output_file) != used) write_failed = true;
     used = 0;
 }
@@ -114,6 +120,8 @@ bool flush_output() {
     write_failed = false;
     return ok;
 }
+
+std::size_t output_offset() { return (output_string != nullptr ? output_string->size() : 0) + used; }
 
 void discard_output() {
     used = 0;

@@ -26,7 +26,10 @@
 #include <type_traits>
 #include <utility>
 
+#include <string>
+
 extern std::FILE* output_file;
+extern std::string* output_string;  // when set, the output goes here instead of output_file
 extern bool output_muted;
 
 // Does nothing; its attribute makes the compiler check a call of `put`.
@@ -181,6 +184,9 @@ void put_bytes(const std::uint8_t* bytes, std::size_t n);
 
 // Hands the buffered text to `output_file`; false when the write failed.
 bool flush_output();
+
+// Bytes written so far into `output_string`, the buffered ones included.
+std::size_t output_offset();
 
 // Drops buffered text that was not yet written.
 void discard_output();

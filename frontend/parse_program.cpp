@@ -11,6 +11,18 @@
 std::uint32_t data_top = 1;
 Name saved_name;
 static int function_start = 0;  // position of the current function's Func
+std::vector<FrameRecord>* frame_records = nullptr;
+
+// A local's frame index k becomes its offset N - k + 1 below the frame
+// pointer, N being the frame's size.
+static void record_frame(int symbol, int parameters) {
+    if (frame_records == nullptr) return;
+    FrameRecord frame{symbol, parameters, {}};
+    int size = symbols.local_count;
+    for (int k = 1; k <= size; ++k)
+        frame.locals.push_back(LocalRecord{get_symbol(local_base + k).name, size - k + 1});
+    frame_records->push_back(std::move(frame));
+}
 
 void reset_parser() {
     data_top = 1;
@@ -62,6 +74,7 @@ void parse_function_definition() {
     next_token();
     check_syntax(parse_block());
     patch_operand(p, symbols.local_count - n);
+    record_frame(s, n);
     finish_function();
 }
 

@@ -5,11 +5,27 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "frontend/symbols.h"
 
 extern std::uint32_t data_top;  // next free global data address, from 1
 extern Name saved_name;         // the identifier just consumed
+
+// The frame of one function definition as parsed: its symbol, its number of
+// parameters, and every parameter and local with its frame offset.
+struct LocalRecord {
+    Name name;
+    int offset;
+};
+struct FrameRecord {
+    int symbol;
+    int parameters;
+    std::vector<LocalRecord> locals;
+};
+
+// When set, each function definition leaves its frame here.
+extern std::vector<FrameRecord>* frame_records;
 
 // Forgets the parser's own state.
 void reset_parser();

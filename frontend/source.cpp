@@ -29,11 +29,11 @@ void reset_source() {
     current_char = end_marker;
 }
 
-// Reads up to the capacity, turning each CR LF pair into LF; the pairs
-// shrink in place, behind the reading position.
-static int read_text(std::FILE* file) {
+// Keeps up to the capacity of the `got` bytes read into the buffer,
+// turning each CR LF pair into LF; the pairs shrink in place, behind the
+// reading position.
+static int fold_text(std::size_t got) {
     std::uint8_t* text = source.text.data();
-    std::size_t got = std::fread(text, 1, source.text.size(), file);
     std::size_t count = 0;
     for (std::size_t i = 0; i < got && count < static_cast<std::size_t>(source_capacity); ++i) {
         std::uint8_t c = text[i];
@@ -46,15 +46,26 @@ static int read_text(std::FILE* file) {
     return static_cast<int>(count);
 }
 
+static void start_text(int end) {
+    source.text_end = end;
+    source.cur_pos = -1;
+    record_line_start(1, 0);
+}
+
 void read_source(const char* path) {
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) fatal_plain(kCannotOpen, path);
-    source.text_end = read_text(file);
+    std::size_t got = std::fread(source.text.data(), 1, source.text.size(), file);
     bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) fatal_plain(kCannotOpen, path);
-    source.cur_pos = -1;
-    record_line_start(1, 0);
+    start_text(fold_text(got));
+}
+
+void load_source(const std::uint8_t* bytes, std::size_t n) {
+    std::size_t got = std::min(n, source.text.size());
+    if (got > 0) std::memcpy(source.text.data(), bytes, got);
+    start_text(fold_text(got));
 }
 
 void set_position(int pos) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 constexpr int source_capacity = 10000;          // bytes of text kept
@@ -34,6 +35,9 @@ void reset_source();
 // Loads the file at `path`; ends the compile with "cannot open : %s\n" when
 // it cannot be opened or read. Drops the CR of every CR LF pair.
 void read_source(const char* path);
+
+// Loads the first bytes of `bytes` as read_source loads a file that holds them.
+void load_source(const std::uint8_t* bytes, std::size_t n);
 
 // Makes the next character current (never beyond the end marker).
 void advance();
