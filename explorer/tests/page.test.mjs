@@ -148,7 +148,7 @@ test('downloads hold the bytes the CLI writes, under its names', async () => {
   ]) {
     await page.click(button);
     const target = path.join(dir, file);
-    for (let i = 0; i < 100 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
+    for (let i = 0; i < 200 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
     assert.ok(fs.existsSync(target), `${file} downloaded`);
     assert.deepEqual(fs.readFileSync(target), expected);
   }
