@@ -103,8 +103,10 @@ function startOfLine(source, line) {
 // Notes for learners on a result: [{line, text}], line 0 for the program.
 export function notes(source, result, sourceLimit = 10000) {
   const list = [];
-  if (source.length > sourceLimit) {
-    list.push({ line: 0, text: `The source is ${source.length} bytes; only the first ${sourceLimit} are read.` });
+  // The compiler keeps a CR LF as one line end, so it counts them as one.
+  const kept = source.replace(/\r\n/g, '\n').length;
+  if (kept > sourceLimit) {
+    list.push({ line: 0, text: `The source is longer than the ${sourceLimit} bytes the compiler reads: the rest is cut off.` });
   }
   const functions = result.functions || [];
   const defs = definitions(source.slice(0, sourceLimit));
