@@ -140,7 +140,7 @@ export class LineView {
     const row = this.row(n);
     if (!row) return;
     const box = this.element;
-    const top = row.offsetTop - box.offsetTop;
+    const top = row.offsetTop;  // the container is the offset parent
     if (top < box.scrollTop || top + row.offsetHeight > box.scrollTop + box.clientHeight) {
       box.scrollTop = Math.max(0, top - box.clientHeight / 3);
     }
