@@ -22,6 +22,7 @@ export function textOf(bytes) {
 export async function loadCompiler() {
   const module = await globalThis.createCompilerModule();
   return {
+    module,
     compile(source, name) {
       const started = performance.now();
       const bytes = bytesOf(source);

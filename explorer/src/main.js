@@ -74,7 +74,7 @@ class Explorer {
     });
     this.editor.contentDOM.addEventListener('mousemove', event => {
       const pos = this.editor.posAtCoords({ x: event.clientX, y: event.clientY });
-      if (pos !== null) this.fromSource(this.editor.state.doc.lineAt(pos).number, 'mouse');
+      if (pos !== null) this.fromSource(this.editor.state.doc.lineAt(pos).number);
     });
     this.editor.contentDOM.addEventListener('mouseleave', () => this.clearHighlight());
   }
@@ -82,12 +82,11 @@ class Explorer {
   editorUpdate(update) {
     if (update.docChanged) {
       clearTimeout(this.timer);
-      this.typedAt = this.typedAt || performance.now();
       this.timer = setTimeout(() => this.compileNow(), debounceMs);
     }
     if (update.selectionSet && !update.docChanged && update.view.hasFocus) {
       const line = update.state.doc.lineAt(update.state.selection.main.head).number;
-      this.fromSource(line, 'cursor');
+      this.fromSource(line);
     }
   }
 
@@ -110,6 +109,7 @@ class Explorer {
     for (const box of document.querySelectorAll('[data-toggle]')) {
       box.addEventListener('change', () => {
         $(box.dataset.toggle).hidden = !box.checked;
+        for (const view of Object.values(this.viewsByName)) view.render(true);
       });
     }
     for (const [button, file] of [['save-out', 'out'], ['save-lst', 'lst'], ['save-t3', 't3']]) {
@@ -185,11 +185,6 @@ class Explorer {
     window.explorer.compiles += 1;
     history.replaceState(null, '', encodeFragment(location.hash, source));
     for (const listener of this.listeners) listener(this.latest());
-    const typedAt = this.typedAt;
-    this.typedAt = 0;
-    requestAnimationFrame(() => {
-      window.explorer.timing = { compile: raw.milliseconds, repaint: typedAt ? performance.now() - typedAt : null };
-    });
   }
 
   latest() {
@@ -324,9 +319,9 @@ class Explorer {
     this.paintEditor();
   }
 
-  fromSource(line, how) {
+  fromSource(line) {
     const positions = this.positionsOfLine?.get(line) || new Set();
-    this.highlight(positions, new Set([line]), null, how);
+    this.highlight(positions, new Set([line]), null);
   }
 
   fromView(view, n) {
@@ -337,7 +332,7 @@ class Explorer {
     const line = view.lines[n - 1];
     if (!line) return;
     if (line.kind === 'source') {
-      this.fromSource(line.source, 'view');
+      this.fromSource(line.source);
       return;
     }
     const positions = line.position > 0 ? new Set([line.position]) : new Set();
@@ -351,7 +346,7 @@ class Explorer {
   // Marks the lines of `positions` in every view and `sources` in the
   // editor, and scrolls each to its first marked line (not the view the
   // mouse or cursor is in).
-  highlight(positions, sources, origin, how) {
+  highlight(positions, sources, origin) {
     this.highlighted = { positions: [...positions], sources: [...sources] };
     for (const view of Object.values(this.viewsByName)) {
       const lines = view.lines.flatMap((l, i) =>
@@ -365,7 +360,6 @@ class Explorer {
     if (origin && first && first <= this.editor.state.doc.lines) {
       this.editor.dispatch({ effects: EditorView.scrollIntoView(this.editor.state.doc.line(first).from, { y: 'nearest' }) });
     }
-    void how;
   }
 
   download(file) {
@@ -429,6 +423,8 @@ async function start() {
     markAssembly: (cls, lines) => page.viewsByName.t3.mark(cls, lines),
   });
   document.documentElement.dataset.ready = 'true';
+  // When the first compile is on screen (for the benchmark).
+  requestAnimationFrame(() => setTimeout(() => { window.explorer.shownAt = performance.now(); }));
 }
 
 start();
