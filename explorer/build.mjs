@@ -56,7 +56,7 @@ function emEnv() {
 }
 
 const compileFlags = () => [
-  '-std=c++20', '-O2', '-Wall', '-Wextra', '-fexceptions',
+  '-std=c++20', '-O2', '-Wall', '-Wextra', '-fwasm-exceptions',
   `-DCOMPILE_VERSION="${projectVersion()}"`, `-I${root}`,
 ];
 
@@ -100,10 +100,10 @@ function newestInput(source) {
 
 async function linkModule(objects, exportName, exported, outFile) {
   const flags = [
-    '-O2', '-fexceptions', '-sSINGLE_FILE=1', '-sMODULARIZE=1', `-sEXPORT_NAME=${exportName}`,
+    '-O2', '-fwasm-exceptions', '-sSINGLE_FILE=1', '-sMODULARIZE=1', `-sEXPORT_NAME=${exportName}`,
     '-sALLOW_MEMORY_GROWTH=1', '-sENVIRONMENT=web,worker,node',
     `-sEXPORTED_FUNCTIONS=${['_malloc', '_free', ...exported].join(',')}`,
-    '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8',
+    '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAP32',
   ];
   await run('em++', [...flags, ...objects, '-o', outFile], { env: emEnv() });
 }
@@ -114,7 +114,7 @@ async function buildCompiler(out, objDir) {
   sources.push(path.join(here, 'wasm', 'compiler_module.cpp'));
   if (process.env.EXPLORER_EXTRA_SOURCES) sources.push(...process.env.EXPLORER_EXTRA_SOURCES.split(':'));
   const objects = await compileObjects(sources, path.join(objDir, 'compiler'));
-  await linkModule(objects, 'createCompilerModule', ['_explorer_compile'], path.join(out, 'compiler.js'));
+  await linkModule(objects, 'createCompilerModule', ['_explorer_compile', '_explorer_bytes', '_explorer_bytes_size', '_explorer_ints', '_explorer_ints_size'], path.join(out, 'compiler.js'));
 }
 
 // The functions a module exports: every `extern "C"` function defined in
