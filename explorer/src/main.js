@@ -18,7 +18,7 @@ import { explain, notes, problemWords } from './explain.js';
 import { encodeFragment, decodeFragment } from './share.js';
 import { mountRunPanel } from './run/panel.js';
 
-const debounceMs = 20;
+const debounceMs = 15;
 const $ = id => document.getElementById(id);
 
 // Line classes of the editor: a map from line number to class text,
@@ -109,6 +109,7 @@ class Explorer {
     for (const box of document.querySelectorAll('[data-toggle]')) {
       box.addEventListener('change', () => {
         $(box.dataset.toggle).hidden = !box.checked;
+        this.showInterleaved();
         for (const view of Object.values(this.viewsByName)) view.render(true);
       });
     }
@@ -204,7 +205,9 @@ class Explorer {
     this.viewsByName.lst.show(lst);
     this.viewsByName.t3.show(t3);
     this.viewsByName.obj.show(this.objectViewLines(raw));
-    this.viewsByName.mix.show(this.interleavedLines(lst, t3));
+    // The interleaved view is built when it is shown.
+    this.mixLines = () => this.interleavedLines(lst, t3);
+    this.showInterleaved();
     this.showMessages(raw);
     this.paintEditor();
     $('save-out').disabled = raw.out === null;
@@ -219,7 +222,7 @@ class Explorer {
   listingLines(raw) {
     return splitLines(raw.lst || '').map((text, i) => {
       const position = raw.lstPositions[i] ?? -1;
-      return { html: listingHtml(text), text, position, source: this.sourceOf(position) };
+      return { format: listingHtml, text, position, source: this.sourceOf(position) };
     });
   }
 
@@ -227,16 +230,26 @@ class Explorer {
     return splitLines(raw.t3 || '').map((text, i) => {
       const position = raw.t3Positions[i] ?? -1;
       const problem = /^(zstack underflow|ztack overflow|ERR: unknown opcode)/.test(text);
-      return { html: assemblyHtml(text), text, position, source: this.sourceOf(position), problem };
+      return { format: assemblyHtml, text, position, source: this.sourceOf(position), problem };
     });
   }
 
   objectViewLines(raw) {
     if (raw.out === null) return [];
     return objectLines(bytesOf(raw.out)).map(l => ({
-      html: escape(l.text) + (l.op ? `<span class="op" data-doc="${escape(icodeDoc(l.op))}">${escape(l.op)}</span>${escape(l.rest)}` : ''),
+      format: () => {
+        const { text, op, rest } = l.describe();
+        return escape(text) + (op ? `<span class="op" data-doc="${escape(icodeDoc(op))}">${escape(op)}</span>${escape(rest)}` : '');
+      },
       position: l.position, source: this.sourceOf(l.position),
     }));
+  }
+
+  showInterleaved() {
+    if (!this.mixLines || $('view-mix').hidden) return;
+    this.viewsByName.mix.show(this.mixLines());
+    this.mixLines = null;
+    if (this.highlighted) this.highlight(new Set(this.highlighted.positions), new Set(this.highlighted.sources), null);
   }
 
   // Each source line, then the listing and assembly lines of its code.
@@ -245,7 +258,7 @@ class Explorer {
     const add = (l, tag) => {
       const key = l.source;
       if (!byLine.has(key)) byLine.set(key, []);
-      byLine.get(key).push({ ...l, html: `<span class="tag">${tag}</span>${l.html}` });
+      byLine.get(key).push({ ...l, tag, html: undefined });
     };
     for (const l of lst) if (l.position > 0) add(l, 'icode ');
     for (const l of t3) if (l.position > 0) add(l, 'asm   ');

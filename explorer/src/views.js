@@ -73,7 +73,9 @@ export class LineView {
     new ResizeObserver(() => this.render(true)).observe(element);
   }
 
-  // lines: [{html, position, source}], source the source line (0 for none).
+  // lines: [{position, source, kind, tag, and html or text with format}]:
+  // source is the source line (0 for none); a row's html is made from its
+  // text by `format` when the row is first drawn.
   show(lines) {
     this.lines = lines;
     if (this.cursor > lines.length) this.cursor = 0;
@@ -108,6 +110,10 @@ export class LineView {
     if (l.kind === 'source') classes.push('srcline');
     for (const [cls, set] of this.markers) if (set.has(n)) classes.push(cls);
     if (n === this.cursor) classes.push('cursor');
+    if (l.html === undefined) {
+      const body = l.format ? l.format(l.text) : escapeHtml(l.text || '');
+      l.html = (l.tag ? `<span class="tag">${escapeHtml(l.tag)}</span>` : '') + body;
+    }
     return `<div class="${classes.join(' ')}" data-n="${n}">${l.html || ' '}</div>`;
   }
 
