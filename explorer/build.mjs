@@ -98,8 +98,8 @@ function newestInput(source) {
   return Math.max(headerTime, fs.statSync(source).mtimeMs);
 }
 
-async function linkModule(objects, exportName, exported, outFile) {
-  const flags = [
+async function linkModule(objects, exportName, exported, outFile, extra = []) {
+  const flags = [...extra,
     '-O2', '-fwasm-exceptions', '-sSINGLE_FILE=1', '-sMODULARIZE=1', `-sEXPORT_NAME=${exportName}`,
     '-sALLOW_MEMORY_GROWTH=1', '-sENVIRONMENT=web,worker,node',
     `-sEXPORTED_FUNCTIONS=${['_malloc', '_free', ...exported].join(',')}`,
@@ -117,8 +117,9 @@ async function buildCompiler(out, objDir) {
   await linkModule(objects, 'createCompilerModule', ['_explorer_compile', '_explorer_bytes', '_explorer_bytes_size', '_explorer_ints', '_explorer_ints_size'], path.join(out, 'compiler.js'));
 }
 
-// The functions a module exports: every `extern "C"` function defined in
-// its binding file, found by the names it declares there.
+// The C functions a module exports: every function defined in its binding
+// file whose name starts with machines_ or explorer_ (a binding that
+// includes emscripten/bind.h is linked with embind as well).
 function exportedFunctions(binding) {
   const text = fs.readFileSync(binding, 'utf8');
   const names = [...text.matchAll(/^\s*[A-Za-z_][\w\s\*&:<>]*?\b(\w+)\s*\([^;{]*\)\s*\{/gm)]
@@ -133,7 +134,8 @@ async function buildMachines(out, objDir) {
   const sources = librarySources(path.join(dir, 'CMakeLists.txt'), 'machines_core').map(s => path.join(dir, s));
   sources.push(binding);
   const objects = await compileObjects(sources, path.join(objDir, 'machines'));
-  await linkModule(objects, 'createMachinesModule', exportedFunctions(binding), path.join(out, 'machines.js'));
+  const embind = fs.readFileSync(binding, 'utf8').includes('emscripten/bind.h') ? ['--bind'] : [];
+  await linkModule(objects, 'createMachinesModule', exportedFunctions(binding), path.join(out, 'machines.js'), embind);
   return true;
 }
 
