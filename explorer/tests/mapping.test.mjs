@@ -116,3 +116,37 @@ test('the interleaved view shows each source line followed by its icode and asse
   assert.equal(lines[at + 10], '   4    print(x + g);');
   await page.click('[data-toggle="view-mix"]');
 });
+
+test('counterparts out of sight are scrolled into view', async () => {
+  // factorial.c: line 11 (i = i + 1;) is compiled near the end of main,
+  // far below the first screen of the assembly.
+  const { page: long } = await openPage(browser);
+  const count = await long.evaluate(() => window.explorer.compiles);
+  await long.select('#examples', 'factorial.c');
+  await long.waitForFunction(n => window.explorer.compiles > n, {}, count);
+  const box = await (await long.$('.cm-content .cm-line:nth-child(11)')).boundingBox();
+  await long.mouse.move(box.x + 30, box.y + box.height / 2);
+  const seen = await long.evaluate(() => ['lines-lst', 'lines-t3', 'lines-obj'].map(id => {
+    const view = document.getElementById(id).getBoundingClientRect();
+    const row = document.querySelector(`#${id} .ln.hl`);
+    if (!row) return `${id}: nothing marked`;
+    const r = row.getBoundingClientRect();
+    return r.top >= view.top && r.bottom <= view.bottom ? 'in sight' : `${id}: out of sight`;
+  }));
+  assert.deepEqual(seen, ['in sight', 'in sight', 'in sight']);
+  await long.close();
+});
+
+test('every control and view is reachable with the Tab key', async () => {
+  const { page: keys } = await openPage(browser);
+  const reached = new Set();
+  for (let i = 0; i < 40; ++i) {
+    await keys.keyboard.press('Tab');
+    reached.add(await keys.evaluate(() => document.activeElement.id || document.activeElement.className || document.activeElement.tagName));
+  }
+  for (const id of ['examples', 'open', 'name', 'save-out', 'save-lst', 'save-t3', 'font-smaller', 'font-larger', 'theme', 'lines-lst', 'lines-t3', 'lines-obj']) {
+    assert.ok(reached.has(id), `Tab reaches #${id}`);
+  }
+  assert.ok([...reached].some(r => /cm-content/.test(r)), 'Tab reaches the editor');
+  await keys.close();
+});
