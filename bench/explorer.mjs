@@ -123,7 +123,8 @@ async function pageTimes(browser, source) {
         });
       });
     });
-    await page.keyboard.type(i % 2 ? '\b' : 'x');
+    if (i % 2) await page.keyboard.press('Backspace');
+    else await page.keyboard.type('x');
     keys.push(await page.evaluate(() => window.benchKey));
   }
   await page.close();

@@ -18,7 +18,7 @@ import { explain, notes, problemWords } from './explain.js';
 import { encodeFragment, decodeFragment } from './share.js';
 import { mountRunPanel } from './run/panel.js';
 
-const debounceMs = 15;
+const debounceMs = 10;
 const $ = id => document.getElementById(id);
 
 // Line classes of the editor: a map from line number to class text,
@@ -133,6 +133,7 @@ class Explorer {
     const now = parseFloat(getComputedStyle(root).getPropertyValue('--font-size')) || 14;
     const size = Math.max(8, Math.min(40, now + step));
     root.style.setProperty('--font-size', `${size}px`);
+    for (const view of Object.values(this.viewsByName)) view.h = 0;
     this.editor.requestMeasure();
   }
 

@@ -69,8 +69,20 @@ export class LineView {
     element.addEventListener('mouseleave', () => onLine(this, 0, 'mouse'));
     element.addEventListener('click', event => this.click(event));
     element.addEventListener('keydown', event => this.key(event));
-    element.addEventListener('scroll', () => this.render(false));
-    new ResizeObserver(() => this.render(true)).observe(element);
+    // Sizes are read where the layout is known (the scroll event, the
+    // resize observer), so that drawing never forces a layout of its own.
+    this.top = 0;
+    this.height = 0;
+    this.h = 0;
+    element.addEventListener('scroll', () => {
+      this.top = element.scrollTop;
+      this.render(false);
+    });
+    new ResizeObserver(entries => {
+      this.height = entries[entries.length - 1].contentRect.height;
+      this.h = 0;
+      this.render(true);
+    }).observe(element);
   }
 
   // lines: [{position, source, kind, tag, and html or text with format}]:
@@ -82,19 +94,22 @@ export class LineView {
     this.render(true);
   }
 
+  // The height of a row: 1.4 times the font size (as the style sheet says).
   rowHeight() {
-    const size = parseFloat(getComputedStyle(this.element).fontSize) || 14;
-    return Math.round(size * 1.4 * 100) / 100;
+    if (!this.h) {
+      const size = parseFloat(getComputedStyle(this.element).fontSize) || 14;
+      this.h = Math.round(size * 1.4 * 100) / 100;
+    }
+    return this.h;
   }
 
   // Fills the rows in sight; `force` also when the range stays the same.
   render(force) {
-    const box = this.element;
-    if (box.clientHeight === 0 && box.offsetParent === null) return;  // hidden: drawn when shown
+    if (this.height === 0) return;  // hidden: drawn when shown
     const h = this.rowHeight();
-    const margin = 40;
-    const first = Math.max(0, Math.floor(box.scrollTop / h) - margin);
-    const last = Math.min(this.lines.length, Math.ceil((box.scrollTop + box.clientHeight) / h) + margin);
+    const margin = 20;
+    const first = Math.max(0, Math.floor(this.top / h) - margin);
+    const last = Math.min(this.lines.length, Math.ceil((this.top + this.height) / h) + margin);
     if (!force && this.range && this.range[0] === first && this.range[1] === last) return;
     this.range = [first, last];
     const parts = [];
@@ -133,7 +148,7 @@ export class LineView {
   }
 
   key(event) {
-    const page = Math.max(1, Math.floor(this.element.clientHeight / this.rowHeight()) - 1);
+    const page = Math.max(1, Math.floor(this.height / this.rowHeight()) - 1);
     const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
     let n;
     if (event.key in moves) n = (this.cursor || 0) + moves[event.key];
@@ -171,12 +186,13 @@ export class LineView {
 
   // Scrolls line n into view within the view only.
   scrollTo(n) {
-    const box = this.element;
+    if (this.height === 0) return;  // hidden
     const h = this.rowHeight();
     const top = (n - 1) * h;
-    if (top < box.scrollTop || top + h > box.scrollTop + box.clientHeight) {
-      box.scrollTop = Math.max(0, top - box.clientHeight / 3);
+    if (top < this.top || top + h > this.top + this.height) {
+      this.top = Math.max(0, Math.min(top - this.height / 3, this.lines.length * h - this.height));
       this.render(false);
+      this.element.scrollTop = this.top;
     }
   }
 }

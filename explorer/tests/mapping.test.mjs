@@ -98,9 +98,10 @@ test('each line carries the colour of its source line, the same in every view', 
 
 test('the interleaved view shows each source line followed by its icode and assembly', async () => {
   await page.click('[data-toggle="view-mix"]');
+  await page.waitForSelector('#lines-mix .ln');
   const lines = await page.$$eval('#lines-mix .ln', els => els.map(e => e.textContent));
   const at = lines.indexOf('   3    x = 1;');
-  assert.ok(at >= 0, 'source line 3 is shown');
+  assert.ok(at >= 0, `source line 3 is shown: ${JSON.stringify(lines.slice(0, 8))}`);
   assert.deepEqual(lines.slice(at, at + 10), [
     '   3    x = 1;',
     'icode    10 Lval 1 ',
