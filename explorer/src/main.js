@@ -51,6 +51,8 @@ class Explorer {
     this.source = '';
     this.listeners = [];
     this.timer = 0;
+    this.compiledAt = 0;
+    this.pending = false;
     this.sourceMarks = new Map();  // class -> Set of source lines
     this.viewsByName = {};
     this.createEditor();
@@ -81,8 +83,7 @@ class Explorer {
 
   editorUpdate(update) {
     if (update.docChanged) {
-      clearTimeout(this.timer);
-      this.timer = setTimeout(() => this.compileNow(), debounceMs);
+      this.schedule();
     }
     if (update.selectionSet && !update.docChanged && update.view.hasFocus) {
       const line = update.state.doc.lineAt(update.state.selection.main.head).number;
@@ -166,9 +167,21 @@ class Explorer {
     this.compileNow();
   }
 
+  // A change after a quiet spell compiles at once (once the editor's own
+  // update is done); changes that follow within the debounce time wait
+  // until none has come for that long.
   schedule() {
     clearTimeout(this.timer);
-    this.timer = setTimeout(() => this.compileNow(), debounceMs);
+    this.timer = 0;
+    if (performance.now() - this.compiledAt > debounceMs && !this.pending) {
+      this.pending = true;
+      queueMicrotask(() => {
+        this.pending = false;
+        this.compileNow();
+      });
+    } else {
+      this.timer = setTimeout(() => this.compileNow(), debounceMs);
+    }
   }
 
   fromFragment() {
@@ -187,6 +200,7 @@ class Explorer {
     window.explorer.compiles += 1;
     history.replaceState(null, '', encodeFragment(location.hash, source));
     for (const listener of this.listeners) listener(this.latest());
+    this.compiledAt = performance.now();
   }
 
   latest() {
