@@ -58,6 +58,8 @@ function emEnv() {
 const compileFlags = () => [
   '-std=c++20', '-O2', '-Wall', '-Wextra', '-fwasm-exceptions',
   `-DCOMPILE_VERSION="${projectVersion()}"`, `-I${root}`,
+  // What Emscripten's C++ library still lacks of C++20.
+  '-include', path.join(here, 'wasm', 'compat.h'),
 ];
 
 // Runs jobs with at most `limit` at a time.
@@ -93,7 +95,7 @@ function newestInput(source) {
         if (f.endsWith('.h')) headerTime = Math.max(headerTime, fs.statSync(path.join(full, f)).mtimeMs);
       }
     }
-    headerTime = Math.max(headerTime, fs.statSync(path.join(here, 'build.mjs')).mtimeMs);
+    for (const f of ['build.mjs', 'wasm/compat.h']) headerTime = Math.max(headerTime, fs.statSync(path.join(here, f)).mtimeMs);
   }
   return Math.max(headerTime, fs.statSync(source).mtimeMs);
 }
@@ -103,7 +105,7 @@ async function linkModule(objects, exportName, exported, outFile, extra = []) {
     '-O2', '-fwasm-exceptions', '-sSINGLE_FILE=1', '-sMODULARIZE=1', `-sEXPORT_NAME=${exportName}`,
     '-sALLOW_MEMORY_GROWTH=1', '-sENVIRONMENT=web,worker,node',
     `-sEXPORTED_FUNCTIONS=${['_malloc', '_free', ...exported].join(',')}`,
-    '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAP32',
+    '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAP32,stackSave,stackRestore',
   ];
   await run('em++', [...flags, ...objects, '-o', outFile], { env: emEnv() });
 }

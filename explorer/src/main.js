@@ -11,7 +11,7 @@ import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
 import examples from 'virtual:examples';
 import { language } from './lang.js';
-import { loadCompiler, publicResult, bytesOf, textOf } from './compiler.js';
+import { loadCompiler, publicResult, bytesOf, textOf, warmUp } from './compiler.js';
 import { LineView, splitLines, listingHtml, assemblyHtml, colourClass } from './views.js';
 import { objectLines } from './objfile.js';
 import { explain, notes, problemWords } from './explain.js';
@@ -192,7 +192,8 @@ class Explorer {
   compileNow() {
     const source = byteString(this.editor.state.doc.toString());
     const name = byteString($('name').value || 'prog.c');
-    const raw = this.compiler.compile(source, name);
+    const raw = this.tryCompile(source, name);
+    if (raw === null) return;
     this.source = source;
     this.raw = raw;
     this.show(raw);
@@ -201,6 +202,28 @@ class Explorer {
     history.replaceState(null, '', encodeFragment(location.hash, source));
     for (const listener of this.listeners) listener(this.latest());
     this.compiledAt = performance.now();
+  }
+
+  // The compile, or null when the browser's stack ran out: then it is
+  // tried again a little later (by then the browser has optimised the
+  // compiler's code, whose frames are smaller), and the page says so.
+  tryCompile(source, name) {
+    try {
+      const raw = this.compiler.compile(source, name);
+      this.retries = 0;
+      return raw;
+    } catch (error) {
+      if (!(error instanceof RangeError)) throw error;
+      this.retries = (this.retries || 0) + 1;
+      const giveUp = this.retries > 20;
+      $('status').textContent = giveUp
+        ? 'The browser ran out of stack: this program nests too deeply to compile in the page.'
+        : 'The program nests deeply: compiling again…';
+      $('status').className = 'failed';
+      if (!giveUp) this.timer = setTimeout(() => this.compileNow(), 20 * this.retries);
+      else this.retries = 0;
+      return null;
+    }
   }
 
   latest() {
@@ -441,6 +464,7 @@ async function start() {
   window.explorer.page = page;
   const initial = decodeFragment(location.hash);
   page.load(initial === null ? starter : initial, 'prog.c');
+  warmUp(compiler);
   mountRunPanel({
     container: $('run-panel'),
     editor: page.editor,
