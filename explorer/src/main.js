@@ -12,13 +12,14 @@ import { tags } from '@lezer/highlight';
 import examples from 'virtual:examples';
 import { language } from './lang.js';
 import { loadCompiler, publicResult, bytesOf, textOf, warmUp } from './compiler.js';
-import { LineView, splitLines, listingHtml, assemblyHtml, colourClass } from './views.js';
+import { LineView, splitLines, listingHtml, assemblyHtml, objectHtml, escapeHtml, colourClass } from './views.js';
 import { objectLines } from './objfile.js';
 import { explain, notes, problemWords } from './explain.js';
 import { encodeFragment, decodeFragment } from './share.js';
 import { mountRunPanel } from './run/panel.js';
 
 const debounceMs = 10;
+const startupEnd = 4;  // the last code position of the start-up code
 const $ = id => document.getElementById(id);
 
 // Line classes of the editor: a map from line number to class text,
@@ -123,6 +124,7 @@ class Explorer {
       const dark = document.documentElement.dataset.theme !== 'dark';
       document.documentElement.dataset.theme = dark ? 'dark' : 'light';
       $('theme').setAttribute('aria-pressed', String(dark));
+      $('theme').textContent = dark ? 'Light' : 'Dark';
     });
     document.addEventListener('mouseover', event => this.tip(event));
     document.addEventListener('focusin', event => this.tip(event));
@@ -233,7 +235,7 @@ class Explorer {
   show(raw) {
     this.positionsOfLine = new Map();
     raw.lineOfPosition.forEach((line, p) => {
-      if (line > 0) {
+      if (line > 0 && p > startupEnd) {
         if (!this.positionsOfLine.has(line)) this.positionsOfLine.set(line, new Set());
         this.positionsOfLine.get(line).add(p);
       }
@@ -253,8 +255,10 @@ class Explorer {
     $('save-t3').disabled = raw.t3 === null;
   }
 
+  // The source line of a code position; the start-up code (the call of
+  // main and the Stop after it, positions 1 to 4) comes from no line.
   sourceOf(position) {
-    return position > 0 ? this.raw.lineOfPosition[position] || 0 : 0;
+    return position > startupEnd ? this.raw.lineOfPosition[position] || 0 : 0;
   }
 
   listingLines(raw) {
@@ -275,10 +279,7 @@ class Explorer {
   objectViewLines(raw) {
     if (raw.out === null) return [];
     return objectLines(bytesOf(raw.out)).map(l => ({
-      format: () => {
-        const { text, op, rest } = l.describe();
-        return escape(text) + (op ? `<span class="op" data-doc="${escape(icodeDoc(op))}">${escape(op)}</span>${escape(rest)}` : '');
-      },
+      format: () => objectHtml(l.describe()),
       position: l.position, source: this.sourceOf(l.position),
     }));
   }
@@ -306,7 +307,7 @@ class Explorer {
     if (startup.length) lines.push({ html: '<span class="tag">(start-up code)</span>', position: -1, source: 0 }, ...startup);
     sourceLines.forEach((text, i) => {
       const line = i + 1;
-      lines.push({ kind: 'source', html: `<span class="tag">${String(line).padStart(4)}  </span>${escape(text)}`, position: -1, source: line });
+      lines.push({ kind: 'source', html: `<span class="tag">${String(line).padStart(4)}  </span>${escapeHtml(text)}`, position: -1, source: line });
       for (const l of byLine.get(line) || []) lines.push(l);
     });
     return lines;
@@ -435,15 +436,6 @@ function byteString(text) {
 
 function baseName(path) {
   return path.split('/').pop() || path;
-}
-
-function escape(text) {
-  return text.replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
-}
-
-import { icode as icodeReference } from './reference.js';
-function icodeDoc(op) {
-  return icodeReference[op] || '';
 }
 
 const starter = `// Edit me: every view follows as you type.
