@@ -456,7 +456,6 @@ async function start() {
   window.explorer.page = page;
   const initial = decodeFragment(location.hash);
   page.load(initial === null ? starter : initial, 'prog.c');
-  warmUp(compiler);
   mountRunPanel({
     container: $('run-panel'),
     editor: page.editor,
@@ -468,7 +467,10 @@ async function start() {
   });
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).
-  requestAnimationFrame(() => setTimeout(() => { window.explorer.shownAt = performance.now(); }));
+  requestAnimationFrame(() => setTimeout(() => {
+    window.explorer.shownAt = performance.now();
+    warmUp(compiler);
+  }));
 }
 
 start();
