@@ -86,7 +86,7 @@ bool is_source(const char* source_path, const std::string& output) {
 // Reads as much of the file as a compile keeps; false when it cannot be
 // opened or read.
 struct SourceBytes {
-    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(base::source_read_capacity);
+    std::unique_ptr<char[]> bytes{new char[base::source_read_capacity]};  // read before it is used
     std::size_t size = 0;
 };
 
