@@ -58,8 +58,6 @@ function emEnv() {
 const compileFlags = () => [
   '-std=c++20', '-O3', '-Wall', '-Wextra', '-fwasm-exceptions',
   `-DCOMPILE_VERSION="${projectVersion()}"`, `-I${root}`,
-  // What Emscripten's C++ library still lacks of C++20.
-  '-include', path.join(here, 'wasm', 'compat.h'),
 ];
 
 // Runs jobs with at most `limit` at a time.
@@ -95,7 +93,7 @@ function newestInput(source) {
         if (f.endsWith('.h')) headerTime = Math.max(headerTime, fs.statSync(path.join(full, f)).mtimeMs);
       }
     }
-    for (const f of ['build.mjs', 'wasm/compat.h']) headerTime = Math.max(headerTime, fs.statSync(path.join(here, f)).mtimeMs);
+    for (const f of ['build.mjs']) headerTime = Math.max(headerTime, fs.statSync(path.join(here, f)).mtimeMs);
   }
   return Math.max(headerTime, fs.statSync(source).mtimeMs);
 }
