@@ -93,7 +93,11 @@ class Explorer {
   }
 
   createViews() {
-    const onLine = (view, n) => this.fromView(view, n);
+    const onLine = (view, n, how) => {
+      this.fromView(view, n);
+      // The keyboard's cursor shows the reference of the line's opcode.
+      if (how === 'cursor') this.showTip(view.row(n)?.querySelector('.op'));
+    };
     for (const name of ['lst', 't3', 'obj', 'mix']) {
       this.viewsByName[name] = new LineView(name, $(`lines-${name}`), onLine);
     }
@@ -142,7 +146,11 @@ class Explorer {
 
   // Shows the reference line of an opcode under the mouse.
   tip(event) {
-    const op = event.target.closest?.('.op');
+    if (event.type === 'focusin' && event.target.classList?.contains('lines')) return;
+    this.showTip(event.target.closest?.('.op'));
+  }
+
+  showTip(op) {
     const tip = $('tip');
     if (!op) {
       tip.hidden = true;

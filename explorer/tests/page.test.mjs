@@ -178,6 +178,13 @@ test('hovering an opcode shows what it does', async () => {
     }
   }
   assert.match(shown, /^jal rads label: call/);
+  // The keyboard's cursor in the listing: line 3 is "    4 Stop ".
+  await page.mouse.move(0, 0);
+  await page.focus('#lines-lst');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  assert.match(await page.$eval('#tip', el => (el.hidden ? '' : el.textContent)), /^Stop: end the program/);
   await page.close();
 });
 
