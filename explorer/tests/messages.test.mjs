@@ -105,6 +105,9 @@ const notes = [
   ['a source longer than the limit', `main() { }\n${'/'.repeat(9990)}`,
     ['The source is longer than the 10000 bytes the compiler reads: the rest is cut off.']],
   ['a source of exactly the limit', `main() { }\n${'/'.repeat(9989)}`, []],
+  ['a name in a comment or string is no use of it', 'main() {\n  // y here\n  print("y");\n  y = 1;\n  print(y);\n}', []],
+  ['two functions on one line', 'f() { } g() { print(z); z = 1; }\nmain() { f(); g(); }',
+    ['line 1: z became a local of g here and is read before anything is assigned to it.']],
   ['a program with none of these', 'g;\nmain() {\n  x = 1;\n  g = x;\n  print(g);\n}', []],
 ];
 
