@@ -209,9 +209,30 @@ class Explorer {
     this.show(raw);
     window.explorer.result = publicResult(raw);
     window.explorer.compiles += 1;
-    history.replaceState(null, '', encodeFragment(location.hash, source));
+    this.updateFragment(source);
     for (const listener of this.listeners) listener(this.latest());
     this.compiledAt = performance.now();
+  }
+
+  // Puts the source into the page's address. The browser refuses more
+  // than a few hundred address changes in a few seconds, so while the
+  // source changes quickly the address follows at most every 250 ms.
+  updateFragment(source) {
+    this.fragmentSource = source;
+    if (this.fragmentTimer) return;
+    const write = () => {
+      history.replaceState(null, '', encodeFragment(location.hash, this.fragmentSource));
+      this.fragmentWritten = performance.now();
+    };
+    const wait = 250 - (performance.now() - (this.fragmentWritten ?? -Infinity));
+    if (wait <= 0) {
+      write();
+      return;
+    }
+    this.fragmentTimer = setTimeout(() => {
+      this.fragmentTimer = 0;
+      write();
+    }, wait);
   }
 
   // The compile, or null when the browser's stack ran out: then it is

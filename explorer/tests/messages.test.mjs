@@ -89,6 +89,8 @@ test('"use too many registers" is printed and explained', async () => {
   const shown = await show(`main() {\n  print(${sum}, "\\n");\n}`);
   assert.equal(shown.stdout, 'use too many registers\nuse too many registers\n');
   assert.match(shown.explanation, /^An expression needs a 29th register/);
+  assert.deepEqual(shown.problemLines, [2], 'marked on the line of the expression');
+  assert.deepEqual(shown.problems, ['line 2: use too many registers — an expression needs a 29th register; it wraps to r1.']);
 });
 
 const notes = [

@@ -78,8 +78,9 @@ test('the fragment holds the source in base64url and a link reopens it', async (
   await chooseExample(page, 'swap.c');
   await typeAtEnd(page, '\n// é\tend');
   const source = await page.evaluate(() => window.explorer.page.source);
+  // The address follows the typing (at most every 250 ms).
+  await page.waitForFunction(h => location.hash === h, { timeout: 2000 }, fragmentOf(source));
   const hash = await page.evaluate(() => location.hash);
-  assert.equal(hash, fragmentOf(source));
   assert.match(hash.slice('#code='.length), /^[A-Za-z0-9_-]+$/, 'base64url without padding');
   const result = await page.evaluate(() => window.explorer.result);
   await page.close();
