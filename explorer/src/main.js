@@ -262,6 +262,11 @@ class Explorer {
   }
 
   show(raw) {
+    // Marks of the last highlight name lines of the old outputs.
+    for (const view of Object.values(this.viewsByName)) view.markers.delete('hl');
+    this.sourceMarks.delete('cm-hl');
+    this.highlightKey = null;
+    this.highlighted = null;
     this.positionsOfLine = new Map();
     raw.lineOfPosition.forEach((line, p) => {
       if (line > 0 && p > startupEnd) {
@@ -317,7 +322,10 @@ class Explorer {
     if (!this.mixLines || $('view-mix').hidden) return;
     this.viewsByName.mix.show(this.mixLines());
     this.mixLines = null;
-    if (this.highlighted) this.highlight(new Set(this.highlighted.positions), new Set(this.highlighted.sources), null);
+    if (this.highlighted) {
+      this.highlightKey = null;
+      this.highlight(new Set(this.highlighted.positions), new Set(this.highlighted.sources), null);
+    }
   }
 
   // Each source line, then the listing and assembly lines of its code.
@@ -428,6 +436,10 @@ class Explorer {
   // editor, and scrolls each to its first marked line (not the view the
   // mouse or cursor is in).
   highlight(positions, sources, origin) {
+    // The mouse moving within one line marks nothing new.
+    const key = `${origin?.name}:${[...positions]}:${[...sources]}`;
+    if (key === this.highlightKey) return;
+    this.highlightKey = key;
     this.highlighted = { positions: [...positions], sources: [...sources] };
     for (const view of Object.values(this.viewsByName)) {
       const lines = view.lines.flatMap((l, i) =>
