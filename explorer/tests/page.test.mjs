@@ -224,7 +224,7 @@ test('the screenshot for the README', async () => {
   // (The mouse moves there itself: hover() would scroll the line sideways.)
   const box = await (await page.$('.cm-content .cm-line:nth-child(4)')).boundingBox();
   await page.mouse.move(box.x + 40, box.y + box.height / 2);
-  const out = path.join(path.dirname(site), 'explorer.png');
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-shot-')), 'explorer.png');
   await page.screenshot({ path: out });
   const png = fs.readFileSync(out);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
@@ -235,5 +235,6 @@ test('the screenshot for the README', async () => {
     fs.mkdirSync(path.join(root, 'docs'), { recursive: true });
     fs.copyFileSync(out, path.join(root, 'docs', 'explorer.png'));
   }
+  fs.rmSync(path.dirname(out), { recursive: true, force: true });
   await page.close();
 });
