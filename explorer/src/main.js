@@ -403,9 +403,21 @@ class Explorer {
   }
 
   // Marks source lines with a class (an empty list clears it).
-  markSource(cls, lines) {
+  // With `scroll`, the first of them is brought into sight.
+  markSource(cls, lines, scroll = false) {
     this.sourceMarks.set(cls, new Set(lines));
     this.paintEditor();
+    const first = lines[0];
+    if (scroll && first >= 1 && first <= this.editor.state.doc.lines) {
+      this.editor.dispatch({ effects: EditorView.scrollIntoView(this.editor.state.doc.line(first).from, { y: 'nearest' }) });
+    }
+  }
+
+  // Marks lines of one view (numbered from 1 as shown) with a class.
+  markView(name, cls, lines, scroll = false) {
+    const view = this.viewsByName[name];
+    view.mark(cls, lines);
+    if (scroll && lines.length) view.scrollTo(lines[0]);
   }
 
   fromSource(line) {
@@ -502,9 +514,9 @@ async function start() {
     editor: page.editor,
     latest: () => page.latest(),
     onCompile: listener => page.listeners.push(listener),
-    markSource: (cls, lines) => page.markSource(cls, lines),
-    markListing: (cls, lines) => page.viewsByName.lst.mark(cls, lines),
-    markAssembly: (cls, lines) => page.viewsByName.t3.mark(cls, lines),
+    markSource: (cls, lines, scroll) => page.markSource(cls, lines, scroll),
+    markListing: (cls, lines, scroll) => page.markView('lst', cls, lines, scroll),
+    markAssembly: (cls, lines, scroll) => page.markView('t3', cls, lines, scroll),
   });
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).
