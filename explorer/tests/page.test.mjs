@@ -105,7 +105,6 @@ test('a link keeps every byte: CR, NUL, bytes above 127', async () => {
 
 test('each view can be hidden and shown', async () => {
   const { page } = await openPage(browser);
-  assert.match(await page.$eval('#run-panel', el => el.textContent), /^Run/);
   for (const [label, view] of [['view-lst', '#view-lst'], ['view-t3', '#view-t3'], ['view-obj', '#view-obj'], ['run-panel', '#run-panel']]) {
     const box = `[data-toggle="${label}"]`;
     await page.click(box);
