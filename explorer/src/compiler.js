@@ -1,0 +1,110 @@
+// The WebAssembly compiler behind a plain function: the source goes in as
+// a string of one character per byte, the result comes out as the CLI's
+// stdout, status and files plus the viewer data. The module is the
+// classic script compiler.js that the build puts beside the page.
+
+// Bytes of a one-character-per-byte string.
+export function bytesOf(text) {
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
+  return bytes;
+}
+
+// The one-character-per-byte string of some bytes.
+export function textOf(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 8192) {
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+  }
+  return text;
+}
+
+export async function loadCompiler() {
+  const module = await globalThis.createCompilerModule();
+  const bytes = which => {
+    const at = module._explorer_bytes(which);
+    return textOf(module.HEAPU8.subarray(at, at + module._explorer_bytes_size(which)));
+  };
+  const ints = which => {
+    const at = module._explorer_ints(which) >> 2;
+    return Array.from(module.HEAP32.subarray(at, at + module._explorer_ints_size(which)));
+  };
+  return {
+    module,
+    // The latest result, read from the module's memory.
+    read(jsonPtr) {
+      let end = jsonPtr;
+      const heap = module.HEAPU8;
+      while (heap[end] !== 0) ++end;
+      const raw = JSON.parse(textOf(heap.subarray(jsonPtr, end)));
+      raw.stdout = bytes(0);
+      raw.t3 = raw.t3Written ? bytes(1) : null;
+      raw.out = raw.outWritten ? bytes(2) : null;
+      raw.lst = raw.lstWritten ? bytes(3) : null;
+      raw.lineOfPosition = ints(0);
+      raw.lstPositions = ints(1);
+      raw.t3Positions = ints(2);
+      return raw;
+    },
+    compile(source, name) {
+      const started = performance.now();
+      const sourceBytes = bytesOf(source);
+      const nameBytes = bytesOf(name);
+      const sourcePtr = module._malloc(sourceBytes.length + 1);
+      const namePtr = module._malloc(nameBytes.length + 1);
+      module.HEAPU8.set(sourceBytes, sourcePtr);
+      module.HEAPU8.set(nameBytes, namePtr);
+      module.HEAPU8[namePtr + nameBytes.length] = 0;
+      const stack = module.stackSave();
+      let jsonPtr;
+      try {
+        jsonPtr = module._explorer_compile(sourcePtr, sourceBytes.length, namePtr);
+      } catch (error) {
+        // The browser's own stack ran out (a deeply nested program): the
+        // module's stack goes back to where it was, so it can go on.
+        module.stackRestore(stack);
+        throw error;
+      } finally {
+        module._free(sourcePtr);
+        module._free(namePtr);
+      }
+      const raw = this.read(jsonPtr);
+      raw.milliseconds = performance.now() - started;
+      return raw;
+    },
+  };
+}
+
+// Nested expressions and statements recurse in the compiler; the browser
+// first runs WebAssembly with larger stack frames than once it has
+// optimised the code, so a program nested close to the source's limit may
+// run out of stack on the first compiles. Compiling deep nesting a few
+// times when the page is idle lets the browser optimise that code.
+export function warmUp(compiler, rounds = 20) {
+  const deep = `main() { x = ${'('.repeat(1500)}1${')'.repeat(1500)}; ${'if (x) '.repeat(400)}x = 2; }`;
+  const step = () => {
+    for (let i = 0; i < 4 && rounds > 0; ++i, --rounds) {
+      try {
+        compiler.compile(deep, 'warm.c');
+      } catch {
+        // out of stack before the code is optimised: the next round tries again
+      }
+    }
+    if (rounds > 0) setTimeout(step, 5);
+  };
+  setTimeout(step, 0);
+}
+
+// The part of a result that outside tools read: status, stdout and the
+// files as the CLI would leave them.
+export function publicResult(raw) {
+  return {
+    status: raw.status,
+    stdout: raw.stdout,
+    files: {
+      out: raw.out === null ? null : bytesOf(raw.out),
+      lst: raw.lst,
+      t3: raw.t3,
+    },
+  };
+}

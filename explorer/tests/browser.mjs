@@ -1,0 +1,63 @@
+// The headless browser of the tests: the machine's Chromium driven by
+// puppeteer-core, which downloads nothing. The site folder comes from
+// EXPLORER_SITE (default: explorer/site).
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '..', '..');
+export const site = path.resolve(process.env.EXPLORER_SITE || path.join(here, '..', 'site'));
+
+export function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const p of ['/usr/bin/chromium', '/usr/bin/chromium-browser', '/usr/bin/google-chrome']) {
+    if (fs.existsSync(p)) return p;
+  }
+  return null;
+}
+
+export async function launch() {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-chromium-'));
+  const args = [
+    '--headless=new', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run', '--no-default-browser-check', `--user-data-dir=${userDataDir}`,
+    '--window-size=1600,900',
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args, defaultViewport: { width: 1600, height: 900 } });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(userDataDir, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+export function pageUrl(fragment = '') {
+  return pathToFileURL(path.join(site, 'index.html')).href + fragment;
+}
+
+// Opens the page and waits for its first compile; `problems` collects
+// every console error and page error, `warnings` the console's warnings.
+export async function openPage(browser, fragment = '') {
+  const page = await browser.newPage();
+  const problems = [];
+  const warnings = [];
+  page.on('console', m => {
+    if (m.type() === 'error') problems.push(m.text());
+    if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
+  });
+  page.on('pageerror', e => problems.push(String(e)));
+  page.on('requestfailed', r => problems.push(`request failed: ${r.url()}`));
+  await page.goto(pageUrl(fragment), { waitUntil: 'load' });
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true' && window.explorer?.result);
+  return { page, problems, warnings };
+}
+
+// Waits until the page has compiled more often than `count` times.
+export async function compiledAfter(page, count) {
+  await page.waitForFunction(n => window.explorer.compiles > n, {}, count);
+}

@@ -1,0 +1,196 @@
+// The compiler for the page: explorer_compile runs the in-memory compile
+// and keeps its result until the next call. The small parts (status,
+// names, problems, symbols, which files are written) come back as one
+// JSON text; the large ones are read straight from this module's memory:
+// the printed text and the three files as bytes (explorer_bytes), the
+// position tables as 32-bit integers (explorer_ints). In the JSON every
+// byte of a name or message is itself when it is printable ASCII and
+// \u00XX otherwise, so JSON.parse gives strings of one character per byte.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/api.h"
+
+namespace explorer {
+
+class JsonWriter {
+public:
+    std::string text;
+
+    void bytes(std::string_view value) {
+        fresh = false;
+        text.push_back('"');
+        for (char c : value) byte(static_cast<unsigned char>(c));
+        text.push_back('"');
+    }
+    void number(long long value) {
+        fresh = false;
+        text += std::to_string(value);
+    }
+    void boolean(bool value) {
+        fresh = false;
+        text += value ? "true" : "false";
+    }
+    void null() {
+        fresh = false;
+        text += "null";
+    }
+    void key(const char* name) {
+        separate();
+        text.push_back('"');
+        text += name;
+        text += "\":";
+        fresh = true;
+    }
+    void open(char bracket) {
+        separate();
+        text.push_back(bracket);
+        fresh = true;
+    }
+    void close(char bracket) {
+        text.push_back(bracket);
+        fresh = false;
+    }
+
+private:
+    bool fresh = true;
+
+    void separate() {
+        if (!fresh) text.push_back(',');
+        fresh = false;
+    }
+    void byte(unsigned char c) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            text.push_back(static_cast<char>(c));
+            return;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", c);
+        text += escape;
+    }
+};
+
+
+void write_variables(JsonWriter& json, const std::vector<compiler::Variable>& variables) {
+    json.open('[');
+    for (const auto& v : variables) {
+        json.open('{');
+        json.key("name"); json.bytes(v.name);
+        json.key("offset"); json.number(v.offset);
+        json.key("size"); json.number(v.size);
+        json.key("isArray"); json.boolean(v.is_array);
+        json.close('}');
+    }
+    json.close(']');
+}
+
+void write_functions(JsonWriter& json, const std::vector<compiler::Function>& functions) {
+    json.open('[');
+    for (const auto& f : functions) {
+        json.open('{');
+        json.key("name"); json.bytes(f.name);
+        json.key("position"); json.number(f.position);
+        json.key("parameters"); json.number(f.parameters);
+        json.key("locals"); write_variables(json, f.locals);
+        json.close('}');
+    }
+    json.close(']');
+}
+
+void write_problems(JsonWriter& json, const std::vector<compiler::Problem>& problems) {
+    json.open('[');
+    for (const auto& p : problems) {
+        json.open('{');
+        json.key("position"); json.number(p.position);
+        json.key("text"); json.bytes(p.text);
+        json.close('}');
+    }
+    json.close(']');
+}
+
+std::string to_json(const compiler::Result& r) {
+    JsonWriter json;
+    json.open('{');
+    json.key("status"); json.number(r.status);
+    json.key("t3Written"); json.boolean(r.t3.written);
+    json.key("outWritten"); json.boolean(r.out.written);
+    json.key("lstWritten"); json.boolean(r.lst.written);
+    json.key("t3Name"); json.bytes(r.t3_name);
+    json.key("outName"); json.bytes(r.out_name);
+    json.key("lstName"); json.bytes(r.lst_name);
+    json.key("problems"); write_problems(json, r.problems);
+    json.key("functions"); write_functions(json, r.functions);
+    json.key("globals"); write_variables(json, r.globals);
+    json.key("errorLine"); json.number(r.error_line);
+    json.close('}');
+    return json.text;
+}
+
+// The latest compile, read by the accessors below.
+struct Latest {
+    compiler::Result result;
+    std::string json;
+};
+
+Latest latest;
+
+const std::string* bytes_of(int which) {
+    switch (which) {
+    case 0: return &latest.result.stdout_text;
+    case 1: return &latest.result.t3.bytes;
+    case 2: return &latest.result.out.bytes;
+    case 3: return &latest.result.lst.bytes;
+    default: return nullptr;
+    }
+}
+
+const std::vector<int>* ints_of(int which) {
+    switch (which) {
+    case 0: return &latest.result.line_of_position;
+    case 1: return &latest.result.lst_positions;
+    case 2: return &latest.result.t3_positions;
+    default: return nullptr;
+    }
+}
+
+}  // namespace explorer
+
+extern "C" {
+
+// Compiles `length` bytes at `source` as `compile NAME` would (NAME is the
+// NUL-terminated `name`); returns the result as a NUL-terminated JSON text
+// that stays valid until the next call.
+const char* explorer_compile(const char* source, int length, const char* name) {
+    std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+    explorer::latest.result = compiler::compile_source(std::string_view(source, size), name);
+    explorer::latest.json = explorer::to_json(explorer::latest.result);
+    return explorer::latest.json.c_str();
+}
+
+// The bytes of the latest compile's stdout (0), .t3 (1), .out (2) or .lst (3).
+const char* explorer_bytes(int which) {
+    const std::string* bytes = explorer::bytes_of(which);
+    return bytes != nullptr ? bytes->data() : nullptr;
+}
+
+int explorer_bytes_size(int which) {
+    const std::string* bytes = explorer::bytes_of(which);
+    return bytes != nullptr ? static_cast<int>(bytes->size()) : 0;
+}
+
+// The latest compile's line of each code position (0), code position of
+// each listing line (1) or of each assembly line (2).
+const int* explorer_ints(int which) {
+    const std::vector<int>* ints = explorer::ints_of(which);
+    return ints != nullptr ? ints->data() : nullptr;
+}
+
+int explorer_ints_size(int which) {
+    const std::vector<int>* ints = explorer::ints_of(which);
+    return ints != nullptr ? static_cast<int>(ints->size()) : 0;
+}
+
+}
