@@ -31,6 +31,11 @@ int word_at(std::span<const std::uint8_t> b, std::size_t offset) {
     return b[offset] * 256 + b[offset + 1];
 }
 
+// The file begins with the header line of an assembly text (".s").
+bool is_assembly_text(std::span<const std::uint8_t> b) {
+    return b.size() >= 3 && b[0] == '.' && b[1] == 's' && (b[2] == '\n' || b[2] == '\r' || b[2] == ' ');
+}
+
 // Checks the header words; an empty message when they are right.
 std::string header_problem(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < base::object_header_bytes)
@@ -66,7 +71,7 @@ std::string walk_functions(IcodeProgram& p) {
     const auto top = static_cast<std::size_t>(p.code_top);
     p.owner.assign(top, 0);
     p.functions.assign(1, IcodeFunction{});
-    p.records.assign(top + 1, IcodeInstruction{});  // every position: no instruction yet
+    p.record_at.assign(top, -1);  // every position: no instruction yet
     int row = 0;
     for (int at = 1; at < p.code_top;) {
         const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
@@ -88,7 +93,7 @@ std::string walk_functions(IcodeProgram& p) {
         default: break;
         }
         p.owner[static_cast<std::size_t>(at)] = row;
-        p.records[static_cast<std::size_t>(at)].op = IcodeOp::lit;  // marks a start until decoded
+        p.record_at[static_cast<std::size_t>(at)] = 0;  // marks a start until decoded
         p.last_start = at;
         at += size;
     }
@@ -118,7 +123,7 @@ IcodeInstruction decode(const IcodeProgram& p, int at) {
         if (r.a == 0) {
             r.op = IcodeOp::call_undefined;
         } else if (r.a >= p.code_top || p.code[static_cast<std::size_t>(r.a)] != Func ||
-                   p.records[static_cast<std::size_t>(r.a)].op == IcodeOp::nowhere) {
+                   p.record_at[static_cast<std::size_t>(r.a)] < 0) {
             r.op = IcodeOp::call_nowhere;
         } else {
             const auto callee = std::find_if(p.functions.begin(), p.functions.end(),
@@ -142,35 +147,51 @@ IcodeInstruction decode(const IcodeProgram& p, int at) {
     return r;
 }
 
-// The second walk: every instruction decoded, jump targets past the code
-// given records, and the record that the last instruction runs into.
+// The second walk: every instruction decoded into its record, in code
+// order; then the end record that the last instruction runs into; then a
+// record for each position that a Jmp or Jz names where no instruction
+// starts; then the moves from each record to its jump or call target.
 void decode_all(IcodeProgram& p) {
-    std::size_t room = p.records.size();
+    std::vector<IcodeInstruction>& records = p.records;
+    records.clear();  // record_at still marks the starts with 0
     for (int at = 1; at < p.code_top; at += opcode_size(p.code[static_cast<std::size_t>(at)])) {
-        const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
-        if (op == Jmp || op == Jz) room = std::max(room, static_cast<std::size_t>(operand(p, at, 0)) + 1);
+        p.record_at[static_cast<std::size_t>(at)] = static_cast<std::int32_t>(records.size());
+        records.push_back(decode(p, at));
+        records.back().pos = at;
     }
-    std::vector<IcodeInstruction> records(room + 1, IcodeInstruction{});
-    for (int at = 1; at < p.code_top; at += opcode_size(p.code[static_cast<std::size_t>(at)]))
-        records[static_cast<std::size_t>(at)] = decode(p, at);
-    records[room].op = IcodeOp::fell_off;
-    // the moves from each record to the next one and to the jump target;
-    // the last instruction moves on to the end record
+    IcodeInstruction end;
+    end.op = IcodeOp::fell_off;
+    end.pos = p.code_top;
+    records.push_back(end);
+    const std::size_t count = records.size() - 1;
+    std::vector<std::pair<int, std::int32_t>> nowhere;  // position, its record
+    auto record_of = [&](int target) {
+        if (target >= 1 && target < p.code_top && p.record_at[static_cast<std::size_t>(target)] >= 0)
+            return p.record_at[static_cast<std::size_t>(target)];
+        for (const auto& [pos, index] : nowhere)
+            if (pos == target) return index;
+        IcodeInstruction r;
+        r.op = IcodeOp::nowhere;
+        r.pos = target;
+        records.push_back(r);
+        nowhere.emplace_back(target, static_cast<std::int32_t>(records.size() - 1));
+        return nowhere.back().second;
+    };
     constexpr auto bytes = static_cast<std::int32_t>(sizeof(IcodeInstruction));
-    for (int at = 1; at < p.code_top; at += opcode_size(p.code[static_cast<std::size_t>(at)])) {
-        IcodeInstruction& r = records[static_cast<std::size_t>(at)];
-        const int next = at == p.last_start ? static_cast<int>(room) : at + opcode_size(p.code[static_cast<std::size_t>(at)]);
-        r.step = (next - at) * bytes;
-        if (r.op == IcodeOp::jmp || r.op == IcodeOp::jz) r.link = (r.a - at) * bytes;
-        if (r.op == IcodeOp::call || r.op == IcodeOp::call_value) r.link = (operand(p, at, 0) - at) * bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const IcodeOp op = records[i].op;
+        int target = 0;
+        if (op == IcodeOp::jmp || op == IcodeOp::jz) target = records[i].a;
+        else if (op == IcodeOp::call || op == IcodeOp::call_value) target = operand(p, records[i].pos, 0);
+        else continue;
+        records[i].link = (record_of(target) - static_cast<std::int32_t>(i)) * bytes;
     }
-    p.records = std::move(records);
 }
 
 }  // namespace
 
 bool IcodeProgram::starts_at(int p) const {
-    return p >= 1 && p < code_top && records[static_cast<std::size_t>(p)].op != IcodeOp::nowhere;
+    return p >= 1 && p < code_top && record_at[static_cast<std::size_t>(p)] >= 0;
 }
 
 int IcodeProgram::owner_of(int p) const {
@@ -226,7 +247,6 @@ namespace {
         fail(p, s, status_bad_jump, last, format("continues at position %d, where no instruction starts", s.pc));
 }
 
-inline bool in_memory(std::int64_t a) { return a >= 0 && a < base::memory_words; }
 
 inline std::int32_t add_wrapped(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -245,13 +265,14 @@ namespace {
 // What the interpreter keeps in locals, put back into the state when a run
 // of steps ends.
 struct IcodeLocals {
-    std::int32_t pc, bp, jumped_from;
+    std::int32_t pc, record, bp, jumped_from;
     std::size_t depth, floor;
     std::uint64_t executed;
 };
 
 Event leave(IcodeState& s, const IcodeLocals& l, std::string* change, Event e) {
     s.pc = l.pc;
+    s.record = l.record;
     s.bp = l.bp;
     s.jumped_from = l.jumped_from;
     s.depth = l.depth;
@@ -289,13 +310,14 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 template <bool Trace>
 Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t budget, std::string* change) {
     const IcodeInstruction* const records = p.records.data();
-    const auto room = static_cast<std::uint32_t>(p.records.size() - 1);  // the end record
+    const std::int32_t* const record_at = p.record_at.data();
+    const auto positions = static_cast<std::uint32_t>(p.record_at.size());
     std::int32_t* const mem = s.memory.data();
     std::int32_t* top = s.stack_words.data() + s.depth;
     std::int32_t* floor = s.stack_words.data() + s.base;
     std::int32_t bp = s.bp;
-    const IcodeInstruction* in = records + (s.outside ? 0 : s.pc);
-    const IcodeInstruction* from = records + s.jumped_from;  // the last instruction that jumped
+    const IcodeInstruction* in = records + std::max(s.record, 0);
+    const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
     const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
     std::int64_t left = budget_steps;
     const std::size_t out_from = s.output.size();
@@ -308,15 +330,16 @@ Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t 
         &&nowhere, &&fell_off, &&call_value};
     static_assert(std::size(labels) == static_cast<std::size_t>(IcodeOp::call_value) + 1);
 
-#define ICODE_PC static_cast<std::int32_t>(in - records)
-#define ICODE_LOCALS(PC)                                                                           \
+#define ICODE_PC (in->pos)
+#define ICODE_LOCALS(PC, RECORD)                                                                   \
     IcodeLocals {                                                                                  \
-        PC, bp, static_cast<std::int32_t>(from - records),                                         \
+        PC, RECORD, bp, from ? from->pos : s.jumped_from,                                          \
             static_cast<std::size_t>(top - s.stack_words.data()),                                  \
             static_cast<std::size_t>(floor - s.stack_words.data()),                                \
             static_cast<std::uint64_t>(budget_steps - left)                                        \
     }
-#define ICODE_LEAVE(EVENT) return leave(s, ICODE_LOCALS(ICODE_PC), change, EVENT)
+#define ICODE_LEAVE(EVENT) \
+    return leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, EVENT)
 #define ICODE_FAIL(STATUS, MESSAGE)              \
     do {                                         \
         fail(p, s, STATUS, ICODE_PC, MESSAGE);   \
@@ -324,8 +347,9 @@ Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t 
     } while (false)
 #define ICODE_NEED(N) \
     if (top - floor < (N)) ICODE_FAIL(status_stack_empty, "pop from an empty stack")
-#define ICODE_CHECK_ADDRESS(A) \
-    if (!in_memory(A)) ICODE_FAIL(status_bad_address, address_message(A))
+#define ICODE_CHECK_ADDRESS(A)                                                   \
+    if ((A) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]]     \
+    ICODE_FAIL(status_bad_address, address_message(static_cast<std::int32_t>(A)))
 #define ICODE_PUSH(V)                                                     \
     do {                                                                  \
         const std::int32_t v_ = (V);                                      \
@@ -346,7 +370,7 @@ Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t 
     } while (false)
 #define ICODE_STEP_ON                 \
     do {                              \
-        in = moved(in, in->step);     \
+        ++in;                         \
         ICODE_NEXT;                   \
     } while (false)
 #define ICODE_JUMP                                                \
@@ -365,9 +389,13 @@ Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t 
         ICODE_STEP_ON;                               \
     }
 
-    if (s.outside) {  // a return went far past the code
-        fail_nowhere(p, s);
-        return Event::error;
+    if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
+        const std::int32_t pc = s.pc;
+        if (pc < 1 || static_cast<std::uint32_t>(pc) >= positions || record_at[pc] < 0) {
+            fail_nowhere(p, s);
+            return Event::error;
+        }
+        in = records + record_at[pc];
     }
     ICODE_NEXT;
 
@@ -390,14 +418,14 @@ lvalg:
     ICODE_PUSH(base::globals_start + in->a);
     ICODE_STEP_ON;
 rval: {
-    const std::int64_t a = sub_wrapped(bp, in->a);
+    const auto a = static_cast<std::uint32_t>(sub_wrapped(bp, in->a));
     ICODE_CHECK_ADDRESS(a);
     ++s.stats.loads;
     ICODE_PUSH(mem[a]);
     ICODE_STEP_ON;
 }
 rvalg: {
-    const std::int64_t a = base::globals_start + in->a;
+    const auto a = static_cast<std::uint32_t>(base::globals_start + in->a);
     ICODE_CHECK_ADDRESS(a);
     ++s.stats.loads;
     ICODE_PUSH(mem[a]);
@@ -405,7 +433,7 @@ rvalg: {
 }
 fetch: {
     ICODE_NEED(1);
-    const std::int64_t a = *--top;
+    const auto a = static_cast<std::uint32_t>(*--top);
     ICODE_CHECK_ADDRESS(a);
     ++s.stats.loads;
     ICODE_PUSH(mem[a]);
@@ -414,12 +442,12 @@ fetch: {
 set: {
     ICODE_NEED(2);
     const std::int32_t y = top[-1];
-    const std::int64_t x = top[-2];
+    const auto x = static_cast<std::uint32_t>(top[-2]);
     top -= 2;
     ICODE_CHECK_ADDRESS(x);
     ++s.stats.stores;
     mem[x] = y;
-    if constexpr (Trace) trace_store(change, x, y);
+    if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(x), y);
     top = floor;
     ICODE_STEP_ON;
 }
@@ -439,20 +467,20 @@ call:
 call_value: {
     for (std::int32_t j = in->a; j >= 1; --j) {
         ICODE_NEED(1);
-        const std::int64_t a = add_wrapped(bp, j);
+        const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));
         const std::int32_t v = *--top;
         ICODE_CHECK_ADDRESS(a);
         ++s.stats.stores;
         mem[a] = v;
-        if constexpr (Trace) trace_store(change, a, v);
+        if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);
     }
     ++s.stats.calls;
     const IcodeInstruction* const callee = moved(in, in->link);
     s.frames.push_back(IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()),
-                                  static_cast<std::int32_t>(callee - records), in->op == IcodeOp::call_value});
+                                  callee->pos, in->op == IcodeOp::call_value});
     floor = top;
     s.rads = ICODE_PC + 3;  // the position after the Call
-    if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, static_cast<int>(callee - records));
+    if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, callee->pos);
     in = callee;
     ICODE_NEXT;
 }
@@ -467,7 +495,7 @@ func:
 func_save:
     bp = add_wrapped(bp, in->a);
     if constexpr (Trace) *change += format("bp=%d ", bp);
-    ICODE_CHECK_ADDRESS(bp);
+    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
     ++s.stats.stores;
     mem[bp] = s.rads;
     if constexpr (Trace) trace_store(change, bp, s.rads);
@@ -482,7 +510,7 @@ ret1_save:
     if (in->op == IcodeOp::ret1) goto ret0;
     // and on
 ret0_save:
-    ICODE_CHECK_ADDRESS(bp);
+    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
     ++s.stats.loads;
     s.rads = mem[bp];
     if constexpr (Trace) *change += format("rads=%d ", s.rads);
@@ -498,11 +526,9 @@ ret0: {
     if (frame.pushes) ICODE_PUSH(s.retv);
     from = in;
     const std::int32_t to = s.rads;
-    if (static_cast<std::uint32_t>(to) >= room) {  // the next step reports it
-        s.outside = true;
-        return leave(s, ICODE_LOCALS(to), change, Event::none);
-    }
-    in = records + to;
+    if (static_cast<std::uint32_t>(to) >= positions || record_at[to] < 0)  // the next step reports it
+        return leave(s, ICODE_LOCALS(to, -1), change, Event::none);
+    in = records + record_at[to];
     ICODE_NEXT;
 }
 stop:
@@ -548,17 +574,17 @@ printch: {
     else
         s.output += static_cast<char>(static_cast<std::uint8_t>(x & 0xFF));
     if constexpr (Trace) *change += "out " + quoted(s.output.substr(out_from)) + ' ';
-    in = moved(in, in->step);
+    ++in;
     ICODE_LEAVE(Event::output);
 }
 nowhere:
     if (budget != 0) ++left;  // nothing was executed
-    leave(s, ICODE_LOCALS(ICODE_PC), change, Event::none);
+    leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, Event::none);
     fail_nowhere(p, s);
     return Event::error;
 fell_off:
     if (budget != 0) ++left;
-    leave(s, ICODE_LOCALS(p.code_top), change, Event::none);
+    leave(s, ICODE_LOCALS(p.code_top, static_cast<std::int32_t>(in - records)), change, Event::none);
     fail(p, s, status_bad_jump, p.last_start, "the program runs past the end of its code without a Stop");
     return Event::error;
 #undef ICODE_PC
