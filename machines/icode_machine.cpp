@@ -38,6 +38,7 @@ bool is_assembly_text(std::span<const std::uint8_t> b) {
 
 // Checks the header words; an empty message when they are right.
 std::string header_problem(std::span<const std::uint8_t> bytes) {
+    if (is_assembly_text(bytes)) return "an assembly text, not an object file: t3run runs it";
     if (bytes.size() < base::object_header_bytes)
         return format("%zu bytes are too few for an object file header (16 bytes)", bytes.size());
     const int magic = word_at(bytes, 0);
@@ -242,7 +243,7 @@ namespace {
     if (last == 0)
         fail(p, s, status_bad_jump, s.pc, "the code is empty");
     else if (s.pc == p.code_top && s.pc == last + opcode_size(p.code[static_cast<std::size_t>(last)]))
-        fail(p, s, status_bad_jump, last, "the program runs past the end of its code without a Stop");
+        fail(p, s, status_bad_jump, last, "the program runs past its last instruction without a stop");
     else
         fail(p, s, status_bad_jump, last, format("continues at position %d, where no instruction starts", s.pc));
 }
@@ -585,7 +586,7 @@ nowhere:
 fell_off:
     if (budget != 0) ++left;
     leave(s, ICODE_LOCALS(p.code_top, static_cast<std::int32_t>(in - records)), change, Event::none);
-    fail(p, s, status_bad_jump, p.last_start, "the program runs past the end of its code without a Stop");
+    fail(p, s, status_bad_jump, p.last_start, "the program runs past its last instruction without a stop");
     return Event::error;
 #undef ICODE_PC
 #undef ICODE_LOCALS
@@ -605,7 +606,7 @@ template Event IcodeMachine::execute<false>(const IcodeProgram&, IcodeState&, st
 
 void IcodeMachine::fail_step_limit(const IcodeProgram& p, IcodeState& s) {
     fail(p, s, status_step_limit, s.pc,
-         format("step limit reached: %llu instructions executed without a Stop",
+         format("step limit reached: %llu instructions executed without a stop",
                 static_cast<unsigned long long>(s.steps)));
 }
 

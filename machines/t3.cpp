@@ -213,6 +213,12 @@ std::string join(const std::vector<std::string_view>& w) {
     return r;
 }
 
+// The file begins with the magic word of an object file.
+bool is_object_file(std::string_view text) {
+    return text.size() >= 2 && static_cast<unsigned char>(text[0]) == (base::object_magic >> 8) &&
+           static_cast<unsigned char>(text[1]) == (base::object_magic & 0xFF);
+}
+
 bool writes_register(T3Op op) {
     return op == T3Op::ld_imm || op == T3Op::ld_mem || op == T3Op::ld_abs || op == T3Op::jal ||
            (op >= T3Op::add && op <= T3Op::xor_imm);
@@ -300,6 +306,11 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
     program = T3Program{};
     program.name = std::string(name);
     const std::string& file = program.name;
+    if (is_object_file(text)) {
+        result.status = status_bad_line;
+        result.error = file + ": an object file, not an assembly text: icoderun runs it";
+        return false;
+    }
     auto fail = [&](int line, const std::string& message) {
         result.status = status_bad_line;
         result.error = format("%s:%d: %s", file.c_str(), line, message.c_str());
@@ -435,8 +446,6 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
 
 namespace {
 
-constexpr bool show_source_lines = false;
-
 std::string flags_text(const Flags& f) {
     std::string s = "flags=";
     s += f.z ? 'Z' : '-';
@@ -451,7 +460,7 @@ std::string flags_text(const Flags& f) {
                         const std::string& message) {
     const SourceNote& note = p.source_line(at);
     std::string where = format("%s:%d", p.name.c_str(), p.code[at].line);
-    if (show_source_lines && note.kind != SourceNote::Kind::none)
+    if (note.kind != SourceNote::Kind::none)
         where += format(" (%sline %d%s%s)", note.kind == SourceNote::Kind::after ? "after " : "",
                         note.line, note.text.empty() ? "" : ": ", note.text.c_str());
     s.end = Event::error;
@@ -727,7 +736,7 @@ void T3Machine::fail_step_limit(const T3Program& p, T3State& s) {
 
 void T3Machine::Tracer::write(std::FILE* trace, const T3Program& p, std::size_t at, const std::string& change) {
     const int note = at < p.note.size() ? p.note[at] : 0;
-    if (show_source_lines && note != 0 && note != last_note) {
+    if (note != 0 && note != last_note) {
         const SourceNote& n = p.notes[static_cast<std::size_t>(note)];
         std::fprintf(trace, "        ;; %sline %d%s%s\n", n.kind == SourceNote::Kind::after ? "after " : "", n.line,
                      n.text.empty() ? "" : ": ", n.text.c_str());
