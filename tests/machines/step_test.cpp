@@ -135,5 +135,14 @@ TEST(TraceFile, HoldsTheTraceLines) {
     rmdir(dir.c_str());
 }
 
+// The manual pages show the version the tools print.
+TEST(ManualPages, ShowTheProjectVersion) {
+    for (const char* page : {"t3run.1", "icoderun.1"}) {
+        const std::string text = read_all(std::string(MAN_DIR) + "/" + page);
+        const std::string title = text.substr(0, text.find('\n'));
+        EXPECT_NE(title.find("\"compile " COMPILE_VERSION "\""), std::string::npos) << page << ": " << title;
+    }
+}
+
 }  // namespace
 }  // namespace machines
