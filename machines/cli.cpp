@@ -15,6 +15,12 @@
 #include "machines/machine.h"
 #include "machines/t3.h"
 
+// The project's CMake defines the version for every target; a build of
+// these sources outside it (the fuzz targets) prints none.
+#ifndef COMPILE_VERSION
+#define COMPILE_VERSION "(no version)"
+#endif
+
 namespace machines {
 
 namespace {
