@@ -4,15 +4,22 @@
 // opcode sizes, marking where each instruction starts and building one row
 // per Func with its pv, lv, retq (last return in code order is Ret1) and
 // callq (the code holds a Call), as the code generator's first pass does.
+// A second walk decodes every instruction into its record: the operand
+// read, the position that follows, the callee's row of a Call, the frame
+// size of a Func or return. Positions where no instruction starts hold a
+// record that reports so; the last instruction continues at a record of
+// its own past them, which reports running past the end.
 //
 // The interpreter follows the frame convention of the compiled code (see the
-// header). Each call opens a new segment of the value stack: a function can
+// header). Each call opens a new part of the value stack: a function can
 // pop only what it pushed itself, a Set drops what the function left below
 // its two operands (values of calls made as statements, which the compiler's
 // operand stack drops at the same place), and a return drops the rest of the
-// segment and then pushes the result when the callee's retq is 1: the value
+// part and then pushes the result when the callee's retq is 1: the value
 // of the last Ret1 executed anywhere, which the target still holds in retv.
 #include "machines/icode_machine.h"
+
+#include <algorithm>
 
 #include "icode/opcodes.h"
 
@@ -24,364 +31,607 @@ int word_at(std::span<const std::uint8_t> b, std::size_t offset) {
     return b[offset] * 256 + b[offset + 1];
 }
 
+// The file begins with the header line of an assembly text (".s").
+bool is_assembly_text(std::span<const std::uint8_t> b) {
+    return b.size() >= 3 && b[0] == '.' && b[1] == 's' && (b[2] == '\n' || b[2] == '\r' || b[2] == ' ');
+}
+
+// Checks the header words; an empty message when they are right.
+std::string header_problem(std::span<const std::uint8_t> bytes) {
+    if (is_assembly_text(bytes)) return "an assembly text, not an object file: t3run runs it";
+    if (bytes.size() < base::object_header_bytes)
+        return format("%zu bytes are too few for an object file header (16 bytes)", bytes.size());
+    const int magic = word_at(bytes, 0);
+    if (magic != base::object_magic)
+        return format("not an object file: it begins with 0x%04X, not 0x%04X", magic, base::object_magic);
+    const int version = word_at(bytes, 2);
+    if (version != base::object_version)
+        return format("object file version %d, this machine runs version %d", version, base::object_version);
+    const int code_top = word_at(bytes, 4);
+    if (code_top == 0) return "code top 0 in the header (code positions start at 1)";
+    for (std::size_t offset = 8; offset < base::object_header_bytes; offset += 2)
+        if (word_at(bytes, offset) != 0)
+            return format("reserved header word at offset %zu is %d, not 0", offset, word_at(bytes, offset));
+    const std::size_t expected = 15 + static_cast<std::size_t>(code_top);
+    if (bytes.size() < expected)
+        return format("the file ends after %zu code bytes, its header announces %d",
+                      bytes.size() - base::object_header_bytes, code_top - 1);
+    if (bytes.size() > expected)
+        return format("%zu extra bytes after the %d code bytes its header announces", bytes.size() - expected,
+                      code_top - 1);
+    return "";
+}
+
+int operand(const IcodeProgram& p, int at, int k) {
+    const auto i = static_cast<std::size_t>(at) + 1 + 2 * static_cast<std::size_t>(k);
+    return p.code[i] * 256 + p.code[i + 1];
+}
+
+// The first walk: instruction starts, function rows, owners.
+std::string walk_functions(IcodeProgram& p) {
+    const auto top = static_cast<std::size_t>(p.code_top);
+    p.owner.assign(top, 0);
+    p.functions.assign(1, IcodeFunction{});
+    p.record_at.assign(top, -1);  // every position: no instruction yet
+    int row = 0;
+    for (int at = 1; at < p.code_top;) {
+        const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
+        if (op >= opcode_count) return format("position %d: byte %d is no opcode", at, op);
+        const int size = opcode_size(op);
+        if (at + size > p.code_top)
+            return format("position %d: %s needs %d bytes, the code ends before", at, opcode_name(op), size);
+        switch (op) {
+        case Func:
+            p.functions.push_back(IcodeFunction{at, operand(p, at, 0), operand(p, at, 1), false, false});
+            row = static_cast<int>(p.functions.size()) - 1;
+            break;
+        case Call: p.functions[static_cast<std::size_t>(row)].callq = true; break;
+        case Ret0:
+        case Ret1:
+            if (row == 0) return format("position %d: %s outside any function", at, opcode_name(op));
+            p.functions[static_cast<std::size_t>(row)].retq = op == Ret1;
+            break;
+        default: break;
+        }
+        p.owner[static_cast<std::size_t>(at)] = row;
+        p.record_at[static_cast<std::size_t>(at)] = 0;  // marks a start until decoded
+        p.last_start = at;
+        at += size;
+    }
+    return "";
+}
+
+// The record of the instruction at `at`.
+IcodeInstruction decode(const IcodeProgram& p, int at) {
+    const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
+    IcodeInstruction r;
+    r.a = operand_count(op) > 0 ? operand(p, at, 0) : 0;
+    const IcodeFunction& own = p.functions[static_cast<std::size_t>(p.owner[static_cast<std::size_t>(at)])];
+    const int frame = own.pv + own.lv + 1;
+    switch (op) {
+    case Func:
+        r.op = own.callq ? IcodeOp::func_save : IcodeOp::func;
+        r.a = frame;
+        break;
+    case Ret0:
+    case Ret1:
+        r.op = op == Ret1 ? (own.callq ? IcodeOp::ret1_save : IcodeOp::ret1)
+                          : (own.callq ? IcodeOp::ret0_save : IcodeOp::ret0);
+        r.a = frame;
+        break;
+    case Call:
+        r.op = IcodeOp::call;
+        if (r.a == 0) {
+            r.op = IcodeOp::call_undefined;
+        } else if (r.a >= p.code_top || p.code[static_cast<std::size_t>(r.a)] != Func ||
+                   p.record_at[static_cast<std::size_t>(r.a)] < 0) {
+            r.op = IcodeOp::call_nowhere;
+        } else {
+            const auto callee = std::find_if(p.functions.begin(), p.functions.end(),
+                                             [&](const IcodeFunction& f) { return f.loc == r.a; });
+            r.a = callee->pv;  // the arguments it pops
+            if (callee->retq) r.op = IcodeOp::call_value;
+        }
+        break;
+    default: {
+        static constexpr IcodeOp plain[] = {
+            IcodeOp::lit,  IcodeOp::lval, IcodeOp::lvalg, IcodeOp::rval,  IcodeOp::rvalg, IcodeOp::fetch,
+            IcodeOp::set,  IcodeOp::index, IcodeOp::jmp,  IcodeOp::jz,    IcodeOp::call,  IcodeOp::func,
+            IcodeOp::undef, IcodeOp::ret0, IcodeOp::ret1, IcodeOp::stop,  IcodeOp::add,   IcodeOp::sub,
+            IcodeOp::mul,  IcodeOp::div,  IcodeOp::minus, IcodeOp::not_,  IcodeOp::and_,  IcodeOp::or_,
+            IcodeOp::lt,   IcodeOp::le,   IcodeOp::eq,    IcodeOp::ne,    IcodeOp::ge,    IcodeOp::gt,
+            IcodeOp::print, IcodeOp::printch};
+        static_assert(std::size(plain) == opcode_count);
+        r.op = plain[op];
+    }
+    }
+    return r;
+}
+
+// The second walk: every instruction decoded into its record, in code
+// order; then the end record that the last instruction runs into; then a
+// record for each position that a Jmp or Jz names where no instruction
+// starts; then the moves from each record to its jump or call target.
+void decode_all(IcodeProgram& p) {
+    std::vector<IcodeInstruction>& records = p.records;
+    records.clear();  // record_at still marks the starts with 0
+    for (int at = 1; at < p.code_top; at += opcode_size(p.code[static_cast<std::size_t>(at)])) {
+        p.record_at[static_cast<std::size_t>(at)] = static_cast<std::int32_t>(records.size());
+        records.push_back(decode(p, at));
+        records.back().pos = at;
+    }
+    IcodeInstruction end;
+    end.op = IcodeOp::fell_off;
+    end.pos = p.code_top;
+    records.push_back(end);
+    const std::size_t count = records.size() - 1;
+    std::vector<std::pair<int, std::int32_t>> nowhere;  // position, its record
+    auto record_of = [&](int target) {
+        if (target >= 1 && target < p.code_top && p.record_at[static_cast<std::size_t>(target)] >= 0)
+            return p.record_at[static_cast<std::size_t>(target)];
+        for (const auto& [pos, index] : nowhere)
+            if (pos == target) return index;
+        IcodeInstruction r;
+        r.op = IcodeOp::nowhere;
+        r.pos = target;
+        records.push_back(r);
+        nowhere.emplace_back(target, static_cast<std::int32_t>(records.size() - 1));
+        return nowhere.back().second;
+    };
+    constexpr auto bytes = static_cast<std::int32_t>(sizeof(IcodeInstruction));
+    for (std::size_t i = 0; i < count; ++i) {
+        const IcodeOp op = records[i].op;
+        int target = 0;
+        if (op == IcodeOp::jmp || op == IcodeOp::jz) target = records[i].a;
+        else if (op == IcodeOp::call || op == IcodeOp::call_value) target = operand(p, records[i].pos, 0);
+        else continue;
+        records[i].link = (record_of(target) - static_cast<std::int32_t>(i)) * bytes;
+    }
+}
+
 }  // namespace
+
+bool IcodeProgram::starts_at(int p) const {
+    return p >= 1 && p < code_top && record_at[static_cast<std::size_t>(p)] >= 0;
+}
+
+int IcodeProgram::owner_of(int p) const {
+    return p >= 1 && p < code_top ? owner[static_cast<std::size_t>(p)] : 0;
+}
 
 bool load_icode(std::span<const std::uint8_t> bytes, std::string_view name, IcodeProgram& program,
                 RunResult& result) {
     program = IcodeProgram{};
-    const std::string file(name);
+    program.name = std::string(name);
     auto fail = [&](const std::string& message) {
         result.status = status_bad_object;
-        result.error = format("%s: %s", file.c_str(), message.c_str());
+        result.error = format("%s: %s", program.name.c_str(), message.c_str());
         return false;
     };
-    if (bytes.size() < OBJECT_HEADER_BYTES)
-        return fail(format("%zu bytes are too few for an object file header (16 bytes)", bytes.size()));
-    int magic = word_at(bytes, 0);
-    if (magic != OBJECT_MAGIC)
-        return fail(format("not an object file: it begins with 0x%04X, not 0x%04X", magic, OBJECT_MAGIC));
-    int version = word_at(bytes, 2);
-    if (version != OBJECT_VERSION)
-        return fail(format("object file version %d, this machine runs version %d", version,
-                           OBJECT_VERSION));
-    int code_top = word_at(bytes, 4);
-    if (code_top == 0) return fail("code top 0 in the header (code positions start at 1)");
-    for (std::size_t offset = 8; offset < OBJECT_HEADER_BYTES; offset += 2)
-        if (word_at(bytes, offset) != 0)
-            return fail(format("reserved header word at offset %zu is %d, not 0", offset,
-                               word_at(bytes, offset)));
-    std::size_t expected = 15 + static_cast<std::size_t>(code_top);
-    if (bytes.size() < expected)
-        return fail(format("the file ends after %zu code bytes, its header announces %d",
-                           bytes.size() - OBJECT_HEADER_BYTES, code_top - 1));
-    if (bytes.size() > expected)
-        return fail(format("%zu extra bytes after the %d code bytes its header announces",
-                           bytes.size() - expected, code_top - 1));
-
-    program.code_top = code_top;
+    const std::string header = header_problem(bytes);
+    if (!header.empty()) return fail(header);
+    program.code_top = word_at(bytes, 4);
     program.data_top = word_at(bytes, 6);
     program.code.assign(bytes.begin() + 15, bytes.end());  // code[p] = byte at offset 15 + p
     program.code[0] = 0;
-    const auto top = static_cast<std::size_t>(code_top);
-    program.starts.assign(top, 0);
-    program.function_at.assign(top, 0);
-    program.owner.assign(top, 0);
-    program.functions.assign(1, IcodeFunction{});
-
-    int row = 0;
-    for (int p = 1; p < code_top;) {
-        std::uint8_t op = program.code[static_cast<std::size_t>(p)];
-        if (op >= opcode_count) return fail(format("position %d: byte %d is no opcode", p, op));
-        int size = opcode_size(op);
-        if (p + size > code_top)
-            return fail(format("position %d: %s needs %d bytes, the code ends before", p,
-                               opcode_name(op), size));
-        const auto at = static_cast<std::size_t>(p);
-        program.starts[at] = 1;
-        switch (op) {
-        case Func: {
-            IcodeFunction f;
-            f.loc = p;
-            f.pv = program.code[at + 1] * 256 + program.code[at + 2];
-            f.lv = program.code[at + 3] * 256 + program.code[at + 4];
-            program.functions.push_back(f);
-            row = static_cast<int>(program.functions.size()) - 1;
-            program.function_at[at] = row;
-            break;
-        }
-        case Call: program.functions[static_cast<std::size_t>(row)].callq = true; break;
-        case Ret0:
-        case Ret1:
-            if (row == 0) return fail(format("position %d: %s outside any function", p, opcode_name(op)));
-            program.functions[static_cast<std::size_t>(row)].retq = op == Ret1;
-            break;
-        default: break;
-        }
-        program.owner[at] = row;
-        p += size;
-    }
+    const std::string problem = walk_functions(program);
+    if (!problem.empty()) return fail(problem);
+    decode_all(program);
     return true;
 }
 
 namespace {
 
-struct Frame {
-    std::size_t saved_base;  // the caller's stack segment
-    int callee;              // row of the called function
-};
+[[gnu::cold]] void fail(const IcodeProgram& p, IcodeState& s, int status, std::int32_t at,
+                        const std::string& message) {
+    s.end = Event::error;
+    s.status = status;
+    if (at > 0 && at < p.code_top)
+        s.error = format("%s: position %d (%s): %s", p.name.c_str(), at,
+                         opcode_name(p.code[static_cast<std::size_t>(at)]), message.c_str());
+    else
+        s.error = format("%s: position %d: %s", p.name.c_str(), at, message.c_str());
+}
 
-template <bool Trace>
-void execute(const IcodeProgram& p, std::string_view name, const RunOptions& options, RunResult& r) {
-    std::vector<std::int32_t> memory(MEMORY_WORDS, 0);
-    std::vector<std::int32_t> stack;
-    std::vector<Frame> frames;
-    std::size_t base = 0;
-    std::int32_t bp = BP_INIT, rads = 0, retv = 0;
-    Output out(options.out, r.output);
-    out.keep_echo = Trace;
-    const std::string file(name);
-    const std::uint64_t limit = options.step_limit;
-    std::uint64_t steps = 0;
-    int pc = 1;
-    int last = 0;  // position of the instruction executed last
-    std::string change;
-    Flags flags;  // unused by icode; alu() wants somewhere to put them
+[[gnu::cold]] std::string address_message(std::int64_t a) {
+    return format("address %lld is outside memory (0 to %d)", static_cast<long long>(a), base::memory_words - 1);
+}
 
-    auto fail = [&](int status, int at, const std::string& message) {
-        r.status = status;
-        if (at > 0 && at < p.code_top)
-            r.error = format("%s: position %d (%s): %s", file.c_str(), at,
-                             opcode_name(p.code[static_cast<std::size_t>(at)]), message.c_str());
-        else
-            r.error = format("%s: position %d: %s", file.c_str(), at, message.c_str());
-    };
-    auto push = [&](std::int32_t v) {
-        stack.push_back(v);
-        if constexpr (Trace) change += format("push %d ", v);
-    };
-    auto pop = [&](std::int32_t& v) {
-        if (stack.size() <= base) {
-            fail(status_stack_empty, pc, "pop from an empty stack");
-            return false;
-        }
-        v = stack.back();
-        stack.pop_back();
-        return true;
-    };
-    auto in_memory = [&](std::int64_t a) {
-        if (a >= 0 && a < MEMORY_WORDS) return true;
-        fail(status_bad_address, pc,
-             format("address %lld is outside memory (0 to %d)", static_cast<long long>(a),
-                    MEMORY_WORDS - 1));
-        return false;
-    };
-    auto load = [&](std::int64_t a, std::int32_t& v) {
-        if (!in_memory(a)) return false;
-        ++r.stats.loads;
-        v = memory[static_cast<std::size_t>(a)];
-        return true;
-    };
-    auto store = [&](std::int64_t a, std::int32_t v) {
-        if (!in_memory(a)) return false;
-        ++r.stats.stores;
-        memory[static_cast<std::size_t>(a)] = v;
-        if constexpr (Trace) change += format("[%lld]=%d ", static_cast<long long>(a), v);
-        return true;
-    };
+// Control stands where no instruction starts.
+[[gnu::cold]] void fail_nowhere(const IcodeProgram& p, IcodeState& s) {
+    const std::int32_t last = s.jumped_from;
+    if (last == 0)
+        fail(p, s, status_bad_jump, s.pc, "the code is empty");
+    else if (s.pc == p.code_top && s.pc == last + opcode_size(p.code[static_cast<std::size_t>(last)]))
+        fail(p, s, status_bad_jump, last, "the program runs past its last instruction without a stop");
+    else
+        fail(p, s, status_bad_jump, last, format("continues at position %d, where no instruction starts", s.pc));
+}
 
-    for (;;) {
-        if (pc < 1 || pc >= p.code_top || !p.starts[static_cast<std::size_t>(pc)]) {
-            if (last == 0)
-                fail(status_bad_jump, pc, "the code is empty");
-            else if (pc == p.code_top && pc == last + opcode_size(p.code[static_cast<std::size_t>(last)]))
-                fail(status_bad_jump, last, "the program runs past the end of its code without a Stop");
-            else
-                fail(status_bad_jump, last, format("continues at position %d, where no instruction starts", pc));
-            break;
-        }
-        if (limit != 0 && steps == limit) {
-            fail(status_step_limit, pc,
-                 format("step limit reached: %llu instructions executed without a Stop",
-                        static_cast<unsigned long long>(steps)));
-            break;
-        }
-        ++steps;
-        last = pc;
-        const auto at = static_cast<std::size_t>(pc);
-        const std::uint8_t op = p.code[at];
-        const int size = opcode_size(op);
-        const int a = size >= 3 ? p.code[at + 1] * 256 + p.code[at + 2] : 0;
-        int next = pc + size;
-        bool stopped = false;
-        std::int32_t x = 0, y = 0;
-        if constexpr (Trace) change.clear();
 
-        switch (op) {
-        case Lit: push(a); break;
-        case Lval: push(wrap(std::int64_t{bp} - a)); break;
-        case Lvalg: push(GLOBAL_BASE + a); break;
-        case Rval:
-            if (!load(wrap(std::int64_t{bp} - a), x)) goto done;
-            push(x);
-            break;
-        case Rvalg:
-            if (!load(GLOBAL_BASE + a, x)) goto done;
-            push(x);
-            break;
-        case Fetch:
-            if (!pop(x) || !load(x, y)) goto done;
-            push(y);
-            break;
-        case Set:
-            if (!pop(y) || !pop(x) || !store(x, y)) goto done;
-            stack.resize(base);
-            break;
-        case Index:
-            if (!pop(y) || !pop(x)) goto done;
-            push(wrap(std::int64_t{x} + y));
-            break;
-        case Jmp:
-            next = a;
-            if constexpr (Trace) change += format("-> %d ", a);
-            break;
-        case Jz:
-            if (!pop(x)) goto done;
-            if (x == 0) {
-                next = a;
-                if constexpr (Trace) change += format("-> %d ", a);
-            } else if constexpr (Trace) {
-                change += "no jump ";
-            }
-            break;
-        case Call: {
-            if (a == 0) {
-                fail(status_undefined, pc, "call of a function that is never defined");
-                goto done;
-            }
-            if (a >= p.code_top || p.function_at[static_cast<std::size_t>(a)] == 0) {
-                fail(status_bad_jump, pc, format("position %d holds no Func", a));
-                goto done;
-            }
-            const int row = p.function_at[static_cast<std::size_t>(a)];
-            const IcodeFunction& f = p.functions[static_cast<std::size_t>(row)];
-            for (int j = f.pv; j >= 1; --j)
-                if (!pop(x) || !store(wrap(std::int64_t{bp} + j), x)) goto done;
-            ++r.stats.calls;
-            frames.push_back(Frame{base, row});
-            base = stack.size();
-            rads = next;
-            next = a;
-            if constexpr (Trace) change += format("rads=%d -> %d ", rads, a);
-            break;
-        }
-        case Func: {
-            const IcodeFunction& f = p.functions[static_cast<std::size_t>(p.function_at[at])];
-            bp = wrap(std::int64_t{bp} + f.pv + f.lv + 1);
-            if constexpr (Trace) change += format("bp=%d ", bp);
-            if (f.callq && !store(bp, rads)) goto done;
-            break;
-        }
-        case Undef: break;  // the compiler writes no code for it either
-        case Ret0:
-        case Ret1: {
-            const IcodeFunction& f = p.functions[static_cast<std::size_t>(p.owner[at])];
-            if (op == Ret1) {
-                if (!pop(x)) goto done;
-                retv = x;
-                if constexpr (Trace) change += format("retv=%d ", retv);
-            }
-            if (f.callq) {
-                if (!load(bp, rads)) goto done;
-                if constexpr (Trace) change += format("rads=%d ", rads);
-            }
-            bp = wrap(std::int64_t{bp} - (f.pv + f.lv + 1));
-            if constexpr (Trace) change += format("bp=%d -> %d ", bp, rads);
-            if (frames.empty()) {
-                fail(status_bad_jump, pc, "return without a call");
-                goto done;
-            }
-            stack.resize(base);
-            base = frames.back().saved_base;
-            if (p.functions[static_cast<std::size_t>(frames.back().callee)].retq) push(retv);
-            frames.pop_back();
-            next = rads;
-            break;
-        }
-        case Stop:
-            stopped = true;
-            if constexpr (Trace) change += "stop ";
-            break;
-        case Add:
-        case Sub:
-        case Mul:
-        case Div:
-        case And:
-        case Or: {
-            if (!pop(y) || !pop(x)) goto done;
-            if (op == Div && y == 0) {
-                fail(status_division_by_zero, pc, "division by zero");
-                goto done;
-            }
-            static constexpr AluOp alu_of[] = {AluOp::add, AluOp::sub,  AluOp::mul,
-                                               AluOp::div, AluOp::and_, AluOp::or_};
-            const int k = op == And ? 4 : op == Or ? 5 : op - Add;
-            push(alu(alu_of[k], x, y, flags));
-            break;
-        }
-        case Minus:
-            if (!pop(x)) goto done;
-            push(wrap(-std::int64_t{x}));
-            break;
-        case Not:
-            if (!pop(x)) goto done;
-            push(~x);
-            break;
-        case Lt:
-        case Le:
-        case Eq:
-        case Ne:
-        case Ge:
-        case Gt: {
-            if (!pop(y) || !pop(x)) goto done;
-            bool holds = op == Lt   ? x < y
-                         : op == Le ? x <= y
-                         : op == Eq ? x == y
-                         : op == Ne ? x != y
-                         : op == Ge ? x >= y
-                                    : x > y;
-            push(holds ? 1 : 0);
-            break;
-        }
-        case Print:
-        case Printch:
-            if (!pop(x)) goto done;
-            out.echo.clear();
-            if (op == Print)
-                out.number(x);
-            else
-                out.character(static_cast<std::uint8_t>(x & 0xFF));
-            if constexpr (Trace) change += "out " + quoted(out.echo) + ' ';
-            break;
-        default: break;  // the loader admits no other byte
-        }
-        if constexpr (Trace) {
-            if (!change.empty()) change.pop_back();
-            std::string ins = opcode_name(op);
-            for (int k = 0; k < operand_count(op); ++k)
-                ins += format(" %d", p.code[at + 1 + 2 * static_cast<std::size_t>(k)] * 256 +
-                                         p.code[at + 2 + 2 * static_cast<std::size_t>(k)]);
-            out.flush();
-            std::fprintf(options.trace, "%6d  %-16s %s\n", pc, ins.c_str(), change.c_str());
-        }
-        if (stopped) {
-            r.status = status_stopped;
-            break;
-        }
-        pc = next;
-    }
-done:
-    r.stats.instructions = steps;
-    out.flush();
+inline std::int32_t add_wrapped(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t sub_wrapped(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+inline std::int32_t mul_wrapped(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
 }  // namespace
 
-void run_icode(const IcodeProgram& program, std::string_view name, const RunOptions& options,
-               RunResult& result) {
-    result.status = status_stopped;
-    result.error.clear();
-    result.stats = Stats{};
-    if (options.trace)
-        execute<true>(program, name, options, result);
-    else
-        execute<false>(program, name, options, result);
+namespace {
+
+// What the interpreter keeps in locals, put back into the state when a run
+// of steps ends.
+struct IcodeLocals {
+    std::int32_t pc, record, bp, jumped_from;
+    std::size_t depth, floor;
+    std::uint64_t executed;
+};
+
+Event leave(IcodeState& s, const IcodeLocals& l, std::string* change, Event e) {
+    s.pc = l.pc;
+    s.record = l.record;
+    s.bp = l.bp;
+    s.jumped_from = l.jumped_from;
+    s.depth = l.depth;
+    s.base = l.floor;
+    s.steps += l.executed;
+    if (change && !change->empty() && change->back() == ' ') change->pop_back();
+    return e;
 }
 
-RunResult run_icode_bytes(std::span<const std::uint8_t> bytes, std::string_view name,
-                          const RunOptions& options) {
+// Doubles the room of the operand stack; the new place of its words.
+[[gnu::noinline]] std::int32_t* grow(IcodeState& s) {
+    s.stack_words.resize(s.stack_words.size() * 2);
+    return s.stack_words.data();
+}
+
+void trace_store(std::string* change, std::int64_t a, std::int32_t v) {
+    *change += format("[%lld]=%d ", static_cast<long long>(a), v);
+}
+
+// The record `bytes` bytes after `in`.
+inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t bytes) {
+    return reinterpret_cast<const IcodeInstruction*>(reinterpret_cast<const char*>(in) + bytes);
+}
+
+}  // namespace
+
+// The interpreter: memory, frames, rads and retv are used in place in the
+// state; the position (a pointer to its record), the operand stack's top
+// and floor (pointers into its words), bp and the budget live in locals that
+// go back into the state when the run of steps ends. The dispatch is
+// threaded as on the target machine: each instruction counts down the
+// budget and jumps to the code of the next through a table of label
+// addresses in IcodeOp order; records hold the byte distances to the next
+// record and to a jump's target.
+template <bool Trace>
+Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t budget, std::string* change) {
+    const IcodeInstruction* const records = p.records.data();
+    const std::int32_t* const record_at = p.record_at.data();
+    const auto positions = static_cast<std::uint32_t>(p.record_at.size());
+    std::int32_t* const mem = s.memory.data();
+    std::int32_t* top = s.stack_words.data() + s.depth;
+    std::int32_t* floor = s.stack_words.data() + s.base;
+    std::int32_t bp = s.bp;
+    const IcodeInstruction* in = records + std::max(s.record, 0);
+    const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
+    const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
+    std::int64_t left = budget_steps;
+    const std::size_t out_from = s.output.size();
+
+    static constexpr void* labels[] = {
+        &&lit,  &&lval,   &&lvalg,  &&rval,  &&rvalg,  &&fetch, &&set,   &&index, &&jmp,  &&jz,
+        &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
+        &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
+        &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
+        &&nowhere, &&fell_off, &&call_value};
+    static_assert(std::size(labels) == static_cast<std::size_t>(IcodeOp::call_value) + 1);
+
+#define ICODE_PC (in->pos)
+#define ICODE_LOCALS(PC, RECORD)                                                                   \
+    IcodeLocals {                                                                                  \
+        PC, RECORD, bp, from ? from->pos : s.jumped_from,                                          \
+            static_cast<std::size_t>(top - s.stack_words.data()),                                  \
+            static_cast<std::size_t>(floor - s.stack_words.data()),                                \
+            static_cast<std::uint64_t>(budget_steps - left)                                        \
+    }
+#define ICODE_LEAVE(EVENT) \
+    return leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, EVENT)
+#define ICODE_FAIL(STATUS, MESSAGE)              \
+    do {                                         \
+        fail(p, s, STATUS, ICODE_PC, MESSAGE);   \
+        ICODE_LEAVE(Event::error);               \
+    } while (false)
+#define ICODE_NEED(N) \
+    if (top - floor < (N)) ICODE_FAIL(status_stack_empty, "pop from an empty stack")
+#define ICODE_CHECK_ADDRESS(A)                                                   \
+    if ((A) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]]     \
+    ICODE_FAIL(status_bad_address, address_message(static_cast<std::int32_t>(A)))
+#define ICODE_PUSH(V)                                                     \
+    do {                                                                  \
+        const std::int32_t v_ = (V);                                      \
+        if (top == s.stack_words.data() + s.stack_words.size()) [[unlikely]] { \
+            const auto used = top - s.stack_words.data();                 \
+            const auto below = floor - s.stack_words.data();              \
+            std::int32_t* words = grow(s);                                \
+            top = words + used;                                           \
+            floor = words + below;                                        \
+        }                                                                 \
+        *top++ = v_;                                                      \
+        if constexpr (Trace) *change += format("push %d ", v_);           \
+    } while (false)
+#define ICODE_NEXT                                       \
+    do {                                                 \
+        if (--left < 0) [[unlikely]] goto spent;         \
+        goto* labels[static_cast<int>(in->op)];          \
+    } while (false)
+#define ICODE_STEP_ON                 \
+    do {                              \
+        ++in;                         \
+        ICODE_NEXT;                   \
+    } while (false)
+#define ICODE_JUMP                                                \
+    do {                                                          \
+        if constexpr (Trace) *change += format("-> %d ", in->a);  \
+        from = in;                                                \
+        in = moved(in, in->link);                                 \
+    } while (false)
+#define ICODE_BINARY(NAME, EXPR)                     \
+    NAME: {                                          \
+        ICODE_NEED(2);                               \
+        const std::int32_t y = top[-1];              \
+        const std::int32_t x = top[-2];              \
+        top -= 2;                                    \
+        ICODE_PUSH(EXPR);                            \
+        ICODE_STEP_ON;                               \
+    }
+
+    if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
+        const std::int32_t pc = s.pc;
+        if (pc < 1 || static_cast<std::uint32_t>(pc) >= positions || record_at[pc] < 0) {
+            fail_nowhere(p, s);
+            return Event::error;
+        }
+        in = records + record_at[pc];
+    }
+    ICODE_NEXT;
+
+spent:
+    // A spent budget ends the run of steps, unless nothing ran yet and
+    // control stands where no instruction is.
+    left = 0;
+    if (budget != 0) ICODE_LEAVE(Event::none);
+    if (in->op == IcodeOp::nowhere) goto nowhere;
+    if (in->op == IcodeOp::fell_off) goto fell_off;
+    ICODE_LEAVE(Event::none);
+
+lit:
+    ICODE_PUSH(in->a);
+    ICODE_STEP_ON;
+lval:
+    ICODE_PUSH(sub_wrapped(bp, in->a));
+    ICODE_STEP_ON;
+lvalg:
+    ICODE_PUSH(base::globals_start + in->a);
+    ICODE_STEP_ON;
+rval: {
+    const auto a = static_cast<std::uint32_t>(sub_wrapped(bp, in->a));
+    ICODE_CHECK_ADDRESS(a);
+    ++s.stats.loads;
+    ICODE_PUSH(mem[a]);
+    ICODE_STEP_ON;
+}
+rvalg: {
+    const auto a = static_cast<std::uint32_t>(base::globals_start + in->a);
+    ICODE_CHECK_ADDRESS(a);
+    ++s.stats.loads;
+    ICODE_PUSH(mem[a]);
+    ICODE_STEP_ON;
+}
+fetch: {
+    ICODE_NEED(1);
+    const auto a = static_cast<std::uint32_t>(*--top);
+    ICODE_CHECK_ADDRESS(a);
+    ++s.stats.loads;
+    ICODE_PUSH(mem[a]);
+    ICODE_STEP_ON;
+}
+set: {
+    ICODE_NEED(2);
+    const std::int32_t y = top[-1];
+    const auto x = static_cast<std::uint32_t>(top[-2]);
+    top -= 2;
+    ICODE_CHECK_ADDRESS(x);
+    ++s.stats.stores;
+    mem[x] = y;
+    if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(x), y);
+    top = floor;
+    ICODE_STEP_ON;
+}
+    ICODE_BINARY(index, add_wrapped(x, y))
+jmp:
+    ICODE_JUMP;
+    ICODE_NEXT;
+jz:
+    ICODE_NEED(1);
+    if (*--top == 0) {
+        ICODE_JUMP;
+        ICODE_NEXT;
+    }
+    if constexpr (Trace) *change += "no jump ";
+    ICODE_STEP_ON;
+call:
+call_value: {
+    for (std::int32_t j = in->a; j >= 1; --j) {
+        ICODE_NEED(1);
+        const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));
+        const std::int32_t v = *--top;
+        ICODE_CHECK_ADDRESS(a);
+        ++s.stats.stores;
+        mem[a] = v;
+        if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);
+    }
+    ++s.stats.calls;
+    const IcodeInstruction* const callee = moved(in, in->link);
+    s.frames.push_back(IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()),
+                                  callee->pos, in->op == IcodeOp::call_value});
+    floor = top;
+    s.rads = ICODE_PC + 3;  // the position after the Call
+    if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, callee->pos);
+    in = callee;
+    ICODE_NEXT;
+}
+call_undefined:
+    ICODE_FAIL(status_undefined, "call of a function that is never defined");
+call_nowhere:
+    ICODE_FAIL(status_bad_jump, format("position %d holds no Func", operand(p, ICODE_PC, 0)));
+func:
+    bp = add_wrapped(bp, in->a);
+    if constexpr (Trace) *change += format("bp=%d ", bp);
+    ICODE_STEP_ON;
+func_save:
+    bp = add_wrapped(bp, in->a);
+    if constexpr (Trace) *change += format("bp=%d ", bp);
+    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
+    ++s.stats.stores;
+    mem[bp] = s.rads;
+    if constexpr (Trace) trace_store(change, bp, s.rads);
+    ICODE_STEP_ON;
+undef:  // the compiler writes no code for it either
+    ICODE_STEP_ON;
+ret1:
+ret1_save:
+    ICODE_NEED(1);
+    s.retv = *--top;
+    if constexpr (Trace) *change += format("retv=%d ", s.retv);
+    if (in->op == IcodeOp::ret1) goto ret0;
+    // and on
+ret0_save:
+    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
+    ++s.stats.loads;
+    s.rads = mem[bp];
+    if constexpr (Trace) *change += format("rads=%d ", s.rads);
+    // and on
+ret0: {
+    bp = sub_wrapped(bp, in->a);
+    if constexpr (Trace) *change += format("bp=%d -> %d ", bp, s.rads);
+    if (s.frames.empty()) ICODE_FAIL(status_bad_jump, "return without a call");
+    const IcodeFrame frame = s.frames.back();
+    s.frames.pop_back();
+    top = floor;
+    floor = s.stack_words.data() + frame.saved_base;
+    if (frame.pushes) ICODE_PUSH(s.retv);
+    from = in;
+    const std::int32_t to = s.rads;
+    if (static_cast<std::uint32_t>(to) >= positions || record_at[to] < 0)  // the next step reports it
+        return leave(s, ICODE_LOCALS(to, -1), change, Event::none);
+    in = records + record_at[to];
+    ICODE_NEXT;
+}
+stop:
+    if constexpr (Trace) *change += "stop ";
+    s.end = Event::stop;
+    s.status = status_stopped;
+    ICODE_LEAVE(Event::stop);
+    ICODE_BINARY(add, add_wrapped(x, y))
+    ICODE_BINARY(sub, sub_wrapped(x, y))
+    ICODE_BINARY(mul, mul_wrapped(x, y))
+div: {
+    ICODE_NEED(2);
+    const std::int32_t y = top[-1], x = top[-2];
+    top -= 2;
+    if (y == 0) ICODE_FAIL(status_division_by_zero, "division by zero");
+    ICODE_PUSH(wrap(std::int64_t{x} / y));
+    ICODE_STEP_ON;
+}
+minus:
+    ICODE_NEED(1);
+    top[-1] = sub_wrapped(0, top[-1]);
+    if constexpr (Trace) *change += format("push %d ", top[-1]);
+    ICODE_STEP_ON;
+not_:
+    ICODE_NEED(1);
+    top[-1] = ~top[-1];
+    if constexpr (Trace) *change += format("push %d ", top[-1]);
+    ICODE_STEP_ON;
+    ICODE_BINARY(and_, x & y)
+    ICODE_BINARY(or_, x | y)
+    ICODE_BINARY(lt, x < y ? 1 : 0)
+    ICODE_BINARY(le, x <= y ? 1 : 0)
+    ICODE_BINARY(eq, x == y ? 1 : 0)
+    ICODE_BINARY(ne, x != y ? 1 : 0)
+    ICODE_BINARY(ge, x >= y ? 1 : 0)
+    ICODE_BINARY(gt, x > y ? 1 : 0)
+print:
+printch: {
+    ICODE_NEED(1);
+    const std::int32_t x = *--top;
+    if (in->op == IcodeOp::print)
+        s.output += std::to_string(x);
+    else
+        s.output += static_cast<char>(static_cast<std::uint8_t>(x & 0xFF));
+    if constexpr (Trace) *change += "out " + quoted(s.output.substr(out_from)) + ' ';
+    ++in;
+    ICODE_LEAVE(Event::output);
+}
+nowhere:
+    if (budget != 0) ++left;  // nothing was executed
+    leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, Event::none);
+    fail_nowhere(p, s);
+    return Event::error;
+fell_off:
+    if (budget != 0) ++left;
+    leave(s, ICODE_LOCALS(p.code_top, static_cast<std::int32_t>(in - records)), change, Event::none);
+    fail(p, s, status_bad_jump, p.last_start, "the program runs past its last instruction without a stop");
+    return Event::error;
+#undef ICODE_PC
+#undef ICODE_LOCALS
+#undef ICODE_LEAVE
+#undef ICODE_FAIL
+#undef ICODE_NEED
+#undef ICODE_CHECK_ADDRESS
+#undef ICODE_PUSH
+#undef ICODE_NEXT
+#undef ICODE_STEP_ON
+#undef ICODE_JUMP
+#undef ICODE_BINARY
+}
+
+template Event IcodeMachine::execute<true>(const IcodeProgram&, IcodeState&, std::uint64_t, std::string*);
+template Event IcodeMachine::execute<false>(const IcodeProgram&, IcodeState&, std::uint64_t, std::string*);
+
+void IcodeMachine::fail_step_limit(const IcodeProgram& p, IcodeState& s) {
+    fail(p, s, status_step_limit, s.pc,
+         format("step limit reached: %llu instructions executed without a stop",
+                static_cast<unsigned long long>(s.steps)));
+}
+
+void IcodeMachine::Tracer::write(std::FILE* trace, const IcodeProgram& p, std::int32_t at, const std::string& change) {
+    const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
+    std::string ins = opcode_name(op);
+    for (int k = 0; k < operand_count(op); ++k) ins += format(" %d", operand(p, at, k));
+    std::fprintf(trace, "%6d  %-16s %s\n", at, ins.c_str(), change.c_str());
+}
+
+Event step_icode(const IcodeProgram& program, IcodeState& state, std::uint64_t step_limit, std::string* change) {
+    if (change) return advance<IcodeMachine, true>(program, state, step_limit, 1, change);
+    return advance<IcodeMachine, false>(program, state, step_limit, 1, nullptr);
+}
+
+void run_icode(const IcodeProgram& program, IcodeState& state, const RunOptions& options, RunResult& result) {
+    run_loop<IcodeMachine>(program, state, options, result);
+}
+
+RunResult run_icode_bytes(std::span<const std::uint8_t> bytes, std::string_view name, const RunOptions& options) {
     RunResult result;
     IcodeProgram program;
-    if (load_icode(bytes, name, program, result)) run_icode(program, name, options, result);
+    if (!load_icode(bytes, name, program, result)) return result;
+    IcodeState state;
+    run_icode(program, state, options, result);
     return result;
 }
 
