@@ -24,7 +24,7 @@ const DEFAULT_LIMIT = 50000000;
 // The controls: operation, label, key, what it does.
 const controls = [
   { op: 'reset', label: '⟲', key: 'F2', title: 'reset both machines to the start' },
-  { op: 'backRun', label: '⏮', key: 'Shift+F5', title: 'run back to the previous breakpoint' },
+  { op: 'backRun', label: '◀◀', key: 'Shift+F5', title: 'run back to the previous breakpoint' },
   { op: 'backOut', label: '⤒', key: 'Shift+F11', title: 'back out of the call' },
   { op: 'backOver', label: '↶', key: 'Shift+F10', title: 'back one line, over calls' },
   { op: 'backLine', label: '⇡', key: 'Shift+F8', title: 'back one source line' },
@@ -35,7 +35,7 @@ const controls = [
   { op: 'out', label: '⤓', key: 'F11', title: 'step out of the function' },
   { op: 'cursor', label: '⇥', key: 'F4', title: "run to the cursor's line" },
   { op: 'run', label: '▶', key: 'F5', title: 'run (again to pause)' },
-  { op: 'pause', label: '⏸', key: 'F6', title: 'pause' },
+  { op: 'pause', label: '||', key: 'F6', title: 'pause' },
   { op: 'toggle', label: '●', key: 'F9', title: "breakpoint on the cursor's line" },
 ];
 

@@ -10,7 +10,7 @@ export const panelCss = `
 .run-notice.agree { background: rgba(40, 160, 80, 0.15); }
 .run-notice.disagree { background: rgba(220, 60, 40, 0.18); }
 .run-notice .diff code { white-space: pre-wrap; }
-.run-columns { display: grid; grid-template-columns: 1fr 1fr; gap: 8px; }
+.run-columns { display: grid; grid-template-columns: repeat(auto-fit, minmax(15em, 1fr)); gap: 8px; }
 .run-columns section { min-width: 0; overflow: auto; }
 .run-columns h3 { margin: 4px 0; font-size: 1em; }
 .run-columns h4 { margin: 6px 0 2px; font-size: 0.95em; }
@@ -30,8 +30,8 @@ export const panelCss = `
 .marker-key.icode { background: #36c; }
 .run-shapes details { margin: 4px 0; }
 .cm-line.run-t3 { box-shadow: inset 5px 0 #d33; }
-.cm-line.run-icode { box-shadow: inset -5px 0 #36c; }
-.cm-line.run-t3.run-icode { box-shadow: inset 5px 0 #d33, inset -5px 0 #36c; }
+.cm-line.run-icode { box-shadow: inset 10px 0 #36c; }
+.cm-line.run-t3.run-icode { box-shadow: inset 5px 0 #d33, inset 10px 0 #36c; }
 .cm-line.run-error { text-decoration: wavy underline #c22; }
 .run-t3:not(.cm-line) { outline: 2px solid #d33; outline-offset: -2px; }
 .run-icode:not(.cm-line) { outline: 2px solid #36c; outline-offset: -2px; }
