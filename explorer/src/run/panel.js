@@ -177,6 +177,7 @@ export function mountRunPanel(ctx) {
     program: null,       // {raw, places, load}
     machines: {},        // the states shown
     running: false,
+    busy: 0,             // controls sent and not yet answered
     pending: new Map(),  // id -> resolve
     nextId: 1,
     link: readLink(location.hash),
@@ -222,11 +223,24 @@ export function mountRunPanel(ctx) {
     }
     if (op === 'pause' || (op === 'run' && state.running)) {
       await send({ type: 'pause' });
+      root.dataset.stops = String(Number(root.dataset.stops || 0) + 1);
       return;
     }
+    await sendControl(op, selected(), op === 'cursor' ? cursorLine() : undefined);
+  }
+
+  // A control under way keeps the panel "running" until the worker answers.
+  async function sendControl(op, machines, arg) {
+    state.busy += 1;
     state.running = true;
     root.dataset.running = 'true';
-    await send({ type: 'control', op, machines: selected(), arg: op === 'cursor' ? cursorLine() : undefined });
+    const m = await send({ type: 'control', op, machines, arg });
+    state.busy -= 1;
+    state.running = state.busy > 0;
+    root.dataset.running = state.running ? 'true' : 'false';
+    if (!state.running) updateLink();
+    root.dataset.stops = String(Number(root.dataset.stops || 0) + 1);
+    return m;
   }
 
   function updateLink() {
@@ -261,7 +275,6 @@ export function mountRunPanel(ctx) {
       return `${k === 't3' ? 'target' : 'icode'}: step ${s.ticks}${s.status >= 0 ? (s.status === 0 ? ', stopped' : `, error ${s.status}`) : ''}`;
     });
     status.textContent = (state.running ? 'running — ' : '') + parts.join('; ');
-    root.dataset.running = state.running ? 'true' : 'false';
   }
 
   function markPlaces() {
@@ -324,7 +337,6 @@ export function mountRunPanel(ctx) {
     case 'state':
       state.shown = state.machines;
       state.machines = m.machines;
-      if (!m.running) state.running = false;
       if (state.program?.places) draw();
       break;
     case 'verdict':
@@ -334,12 +346,6 @@ export function mountRunPanel(ctx) {
     case 'ran': {
       const resolve = state.pending.get(m.id);
       state.pending.delete(m.id);
-      if (m.type === 'done') {
-        state.running = false;
-        root.dataset.running = 'false';
-        updateLink();
-        root.dataset.stops = String(Number(root.dataset.stops || 0) + 1);
-      }
       if (resolve) resolve(m);
       break;
     }
@@ -383,9 +389,7 @@ export function mountRunPanel(ctx) {
     for (const line of link.breakpoints) toggleBreakpoint(editor, line);
     breakpointsChanged();
     if (link.steps) {
-      state.running = true;
-      await Promise.all(['t3', 'icode'].map((kind, k) =>
-        send({ type: 'control', op: 'seek', machines: [kind], arg: link.steps[k] })));
+      await sendControl('seek', ['t3', 'icode'], { t3: link.steps[0], icode: link.steps[1] });
     }
   }
 

@@ -228,7 +228,7 @@ export function workerMain(scope, createModule) {
     case 'run': return forwardJob(tl, STOP_BREAK, BP_MAX);
     case 'cursor': return forwardJob(tl, STOP_BREAK, BP_MAX);
     case 'backRun': return backJob(tl, STOP_BREAK, BP_MAX);
-    case 'seek': return seekJob(tl, arg);
+    case 'seek': return seekJob(tl, typeof arg === 'object' ? arg[name] : arg);
     case 'reset': tl.reset(); return () => true;
     default: return () => true;
     }
@@ -362,7 +362,7 @@ export function workerMain(scope, createModule) {
 
   function load(message) {
     for (const tl of Object.values(timelines)) for (const s of tl.snaps) M._machines_free(s.id);
-    jobs = jobs.filter(j => j.keep);
+    cancelControls(j => j.keep);
     const data = message.data;
     program = {
       data,
@@ -388,24 +388,36 @@ export function workerMain(scope, createModule) {
     runBoth(program, CHECK, DEFAULT_LIMIT, results => scope.postMessage({ type: 'verdict', generation: message.generation, results }));
   }
 
+  // Drops the jobs of the controls under way (a pause, a new control or a
+  // new program); each of their controls is answered as done.
+  function cancelControls(keep = j => j.background) {
+    const ids = new Set(jobs.filter(j => !keep(j)).map(j => j.id).filter(id => id !== undefined));
+    jobs = jobs.filter(keep);
+    for (const id of ids) scope.postMessage({ type: 'done', id, cancelled: true });
+  }
+
   function control(message) {
-    if (!program) return;
-    jobs = jobs.filter(j => j.background);
+    cancelControls();
+    if (!program) {
+      scope.postMessage({ type: 'done', id: message.id });
+      return;
+    }
     let pending = 0;
     for (const name of message.machines) {
       if (!program.loaded[name]) continue;
       ++pending;
       jobs.push({
+        id: message.id,
         run: jobFor(message.op, name, message.arg ?? null),
         onDone: () => {
           if (--pending > 0) return;
+          jobs = jobs.filter(j => j.id !== message.id);
           postState(false);
           scope.postMessage({ type: 'done', id: message.id });
         },
       });
     }
     if (pending === 0) scope.postMessage({ type: 'done', id: message.id });
-    postState(true);
     kick();
   }
 
@@ -427,7 +439,7 @@ export function workerMain(scope, createModule) {
     case 'breakpoints': marks = message.lines; break;
     case 'control': control(message); break;
     case 'pause':
-      jobs = jobs.filter(j => j.background);
+      cancelControls();
       postState(false);
       scope.postMessage({ type: 'done', id: message.id });
       break;
