@@ -16,8 +16,8 @@
 // Snapshots are whole copies of a slot's state, kept here by number.
 //
 // The run loop checks the stop conditions of the worker's controls itself
-// (breakpoints, the start of a new source line at or above a frame, the
-// step budget), so that run mode goes at the machine's own speed.
+// (breakpoints, the start of a new source line in a given frame or one
+// that called it, the step budget), so that run mode goes at the machine's own speed.
 #include <emscripten/emscripten.h>
 
 #include <array>
@@ -43,12 +43,14 @@ enum class Event : int { budget = 0, stopped = 1, error = 2, hit = 3 };
 
 // Stop conditions of a run, bits of `Slot::mode`.
 constexpr int stop_at_breakpoint = 1;  // a line start on a marked position
-constexpr int stop_at_line = 2;        // a line start with bp <= bp_limit
+constexpr int stop_at_line = 2;        // a line start with at most depth_limit calls active
+constexpr int stop_at_depth = 4;       // any state with at most depth_limit calls active
 
 struct Frame {
-    std::int32_t callee;     // instruction index (t3) or code position (icode) called
-    std::int32_t back;       // where the return continues
-    std::int32_t bp_at_call; // bp when the call was made
+    std::int32_t callee;       // instruction index (t3) or code position (icode) called
+    std::int32_t back;         // where the return continues
+    std::int32_t bp_at_call;   // bp when the call was made
+    std::int32_t caller_line;  // the caller's last source line, the line of the call
 };
 
 struct State {
@@ -65,7 +67,7 @@ struct State {
     machines::Stats stats;
     std::size_t out_len = 0;
     std::vector<Frame> frames;
-    std::int32_t last_line = 0;           // last nonzero source line executed
+    std::int32_t last_line = 0;           // last nonzero source line executed in the current call
     std::int32_t max_sp = machines::SP_INIT;
     bool read_frame_word = false;         // icode: a Fetch read the word at bp
     int status = -1;                      // -1 while the program can go on
@@ -84,7 +86,7 @@ struct Slot {
     std::vector<std::uint8_t> marked;    // per pc: a breakpoint
     std::uint64_t limit = machines::DEFAULT_STEP_LIMIT;
     int mode = 0;
-    std::int32_t bp_limit = 0;
+    std::size_t depth_limit = 0;
     std::string load_error;
     int load_status = 0;
 };
@@ -196,7 +198,8 @@ bool t3_step(Slot& slot) {
                            machines::format("call of %s, which no line defines",
                                             slot.t3.label[static_cast<std::size_t>(s.pc)].c_str()));
         ++s.stats.calls;
-        s.frames.push_back(Frame{in.target, s.pc + 1, reg[29]});
+        s.frames.push_back(Frame{in.target, s.pc + 1, reg[29], s.last_line});
+        s.last_line = 0;
         set(in.rd, s.pc + 1);
         next = in.target;
         break;
@@ -206,7 +209,10 @@ bool t3_step(Slot& slot) {
             return t3_fail(slot, machines::status_bad_jump, in.line,
                            machines::format("jr %s: %d is no instruction's index (0 to %zu)",
                                             machines::register_name(in.ra).c_str(), to, count - 1));
-        if (!s.frames.empty()) s.frames.pop_back();
+        if (!s.frames.empty()) {
+            s.last_line = s.frames.back().caller_line;
+            s.frames.pop_back();
+        }
         next = to;
         break;
     }
@@ -318,7 +324,8 @@ bool icode_step(Slot& slot) {
         for (int j = f.pv; j >= 1; --j)
             if (!pop(x) || !store(machines::wrap(std::int64_t{s.bp} + j), x)) return false;
         ++s.stats.calls;
-        s.frames.push_back(Frame{a, next, s.bp});
+        s.frames.push_back(Frame{a, next, s.bp, s.last_line});
+        s.last_line = 0;
         s.bases.push_back(s.base);
         s.base = s.stack.size();
         s.rads = next;
@@ -347,6 +354,7 @@ bool icode_step(Slot& slot) {
         s.bases.pop_back();
         const int callee = p.function_at[static_cast<std::size_t>(s.frames.back().callee)];
         if (p.functions[static_cast<std::size_t>(callee)].retq) push(s.retv);
+        s.last_line = s.frames.back().caller_line;
         s.frames.pop_back();
         next = s.rads;
         break;
@@ -409,23 +417,27 @@ std::int32_t line_at(const Slot& slot, std::int32_t pc) {
 
 std::int32_t bp_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.reg[29] : slot.s.bp; }
 
-// True when the state's instruction begins a source line other than the
-// last one executed and the state meets the slot's stop conditions.
+// True when the state meets the slot's stop conditions. A line starts
+// where the instruction's source line differs from the last line executed
+// in the same call (so the rest of a line after a call is no new start).
 bool meets(const Slot& slot) {
+    const bool shallow = slot.s.frames.size() <= slot.depth_limit;
+    if ((slot.mode & stop_at_depth) && shallow) return true;
     const std::int32_t line = line_at(slot, slot.s.pc);
     if (line == 0 || line == slot.s.last_line) return false;
     if ((slot.mode & stop_at_breakpoint) && static_cast<std::size_t>(slot.s.pc) < slot.marked.size() &&
         slot.marked[static_cast<std::size_t>(slot.s.pc)])
         return true;
-    return (slot.mode & stop_at_line) && bp_of(slot) <= slot.bp_limit;
+    return (slot.mode & stop_at_line) && shallow;
 }
 
-// One tick: a step, and the bookkeeping of the line last executed.
+// One tick: the line about to be executed becomes the call's last line
+// (a call keeps it in its frame and starts with none), then the step.
 bool tick(Slot& slot) {
     const std::int32_t line = line_at(slot, slot.s.pc);
+    if (line != 0) slot.s.last_line = line;
     const bool going = slot.kind == Kind::t3 ? t3_step(slot) : icode_step(slot);
     ++slot.s.ticks;
-    if (line != 0) slot.s.last_line = line;
     return going;
 }
 
@@ -516,10 +528,10 @@ EMSCRIPTEN_KEEPALIVE void machines_set_limit(int i, double limit) {
     if (Slot* slot = slot_at(i)) slot->limit = static_cast<std::uint64_t>(limit);
 }
 
-EMSCRIPTEN_KEEPALIVE void machines_set_stop(int i, int mode, int bp_limit) {
+EMSCRIPTEN_KEEPALIVE void machines_set_stop(int i, int mode, int depth_limit) {
     if (Slot* slot = slot_at(i)) {
         slot->mode = mode;
-        slot->bp_limit = bp_limit;
+        slot->depth_limit = depth_limit < 0 ? 0 : static_cast<std::size_t>(depth_limit);
     }
 }
 
@@ -572,6 +584,7 @@ EMSCRIPTEN_KEEPALIVE double machines_ticks(int i) { return slot_at(i) ? static_c
 EMSCRIPTEN_KEEPALIVE int machines_status(int i) { return slot_at(i) ? slot_at(i)->s.status : -1; }
 EMSCRIPTEN_KEEPALIVE const char* machines_error(int i) { return slot_at(i) ? slot_at(i)->s.error.c_str() : ""; }
 EMSCRIPTEN_KEEPALIVE int machines_pc(int i) { return slot_at(i) ? slot_at(i)->s.pc : 0; }
+EMSCRIPTEN_KEEPALIVE int machines_depth(int i) { return slot_at(i) ? static_cast<int>(slot_at(i)->s.frames.size()) : 0; }
 EMSCRIPTEN_KEEPALIVE int machines_bp(int i) { return slot_at(i) ? bp_of(*slot_at(i)) : 0; }
 EMSCRIPTEN_KEEPALIVE int machines_last_line(int i) { return slot_at(i) ? slot_at(i)->s.last_line : 0; }
 EMSCRIPTEN_KEEPALIVE int machines_max_sp(int i) { return slot_at(i) ? slot_at(i)->s.max_sp : 0; }
@@ -609,7 +622,7 @@ EMSCRIPTEN_KEEPALIVE std::int32_t* machines_stack(int i) { return slot_at(i) ? s
 EMSCRIPTEN_KEEPALIVE int machines_stack_size(int i) { return slot_at(i) ? static_cast<int>(slot_at(i)->s.stack.size()) : 0; }
 EMSCRIPTEN_KEEPALIVE int machines_stack_base(int i) { return slot_at(i) ? static_cast<int>(slot_at(i)->s.base) : 0; }
 
-// The frames as triples: callee, return position, bp at the call.
+// The frames as rows of four: callee, return position, bp at the call, caller's line.
 EMSCRIPTEN_KEEPALIVE std::int32_t* machines_frames(int i) {
     Slot* slot = slot_at(i);
     return slot && !slot->s.frames.empty() ? &slot->s.frames.front().callee : nullptr;

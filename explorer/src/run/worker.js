@@ -22,9 +22,9 @@ export function workerMain(scope, createModule) {
   const CHECK = { t3: 2, icode: 3 };      // the run to the end behind the disagreement notice
   const TO_END = { t3: 4, icode: 5 };     // window.explorer.runToEnd
   const DEFAULT_LIMIT = 50000000;
-  const STOP_BREAK = 1, STOP_LINE = 2;
+  const STOP_BREAK = 1, STOP_LINE = 2, STOP_DEPTH = 4;
   const EVENT = { budget: 0, stopped: 1, error: 2, hit: 3 };
-  const BP_MAX = 2147483647;
+  const ANY_DEPTH = 2147483647;
   const SLICE_MS = 30;
 
   let M = null;
@@ -97,8 +97,8 @@ export function workerMain(scope, createModule) {
     }
     // Runs at most `budget` ticks under the stop conditions; snapshots at
     // every multiple of the interval past the last one.
-    forward(budget, mode = 0, bpLimit = BP_MAX) {
-      M._machines_set_stop(this.slot, mode, bpLimit);
+    forward(budget, mode = 0, depthLimit = ANY_DEPTH) {
+      M._machines_set_stop(this.slot, mode, depthLimit);
       let left = budget;
       while (left > 0) {
         const t = this.tick;
@@ -155,11 +155,11 @@ export function workerMain(scope, createModule) {
 
   // Runs forward until a stop condition holds, the program ends, or
   // `maxTicks` ticks are done.
-  function forwardJob(tl, mode, bpLimit, maxTicks = Infinity) {
+  function forwardJob(tl, mode, depthLimit, maxTicks = Infinity) {
     let done = 0;
     return budget => {
       const t = tl.tick;
-      const event = tl.forward(Math.min(budget, maxTicks - done), mode, bpLimit);
+      const event = tl.forward(Math.min(budget, maxTicks - done), mode, depthLimit);
       done += tl.tick - t;
       return event !== EVENT.budget || done >= maxTicks || tl.tick === t;
     };
@@ -183,8 +183,8 @@ export function workerMain(scope, createModule) {
   }
 
   // Goes back to the last tick before the current one whose state meets
-  // the conditions (mode, bpLimit); to tick 0 when none does.
-  function backJob(tl, mode, bpLimit) {
+  // the conditions (mode, depthLimit); to tick 0 when none does.
+  function backJob(tl, mode, depthLimit) {
     const before = tl.tick;
     let k = tl.snapBefore(Math.max(0, before - 1));
     let seek = null;
@@ -194,7 +194,7 @@ export function workerMain(scope, createModule) {
       const from = tl.snaps[k];
       const until = Math.min(before, k + 1 < tl.snaps.length ? tl.snaps[k + 1].tick : before);
       M._machines_restore(tl.slot, from.id);
-      M._machines_set_stop(tl.slot, mode, bpLimit);
+      M._machines_set_stop(tl.slot, mode, depthLimit);
       const found = M._machines_scan(tl.slot, until);
       if (found >= 0 || k === 0) {
         seek = seekJob(tl, found >= 0 ? found : 0);
@@ -212,22 +212,22 @@ export function workerMain(scope, createModule) {
   // The job of one control on one machine.
   function jobFor(op, name, arg) {
     const tl = timelines[name];
-    const bp = M._machines_bp(tl.slot);
+    const depth = M._machines_depth(tl.slot);
     const slot = tl.slot;
     const lines = program.lines[name];
     setMarks(slot, lines, op === 'cursor' ? cursorMarks(arg) : marks);
     switch (op) {
-    case 'step': return forwardJob(tl, 0, BP_MAX, 1);
+    case 'step': return forwardJob(tl, 0, ANY_DEPTH, 1);
     case 'back': return seekJob(tl, tl.tick - 1);
-    case 'line': return forwardJob(tl, STOP_LINE, BP_MAX);
-    case 'backLine': return backJob(tl, STOP_LINE, BP_MAX);
-    case 'over': return forwardJob(tl, STOP_LINE | STOP_BREAK, bp);
-    case 'backOver': return backJob(tl, STOP_LINE | STOP_BREAK, bp);
-    case 'out': return forwardJob(tl, STOP_LINE | STOP_BREAK, bp - 1);
-    case 'backOut': return backJob(tl, STOP_LINE, bp - 1);
-    case 'run': return forwardJob(tl, STOP_BREAK, BP_MAX);
-    case 'cursor': return forwardJob(tl, STOP_BREAK, BP_MAX);
-    case 'backRun': return backJob(tl, STOP_BREAK, BP_MAX);
+    case 'line': return forwardJob(tl, STOP_LINE, ANY_DEPTH);
+    case 'backLine': return backJob(tl, STOP_LINE, ANY_DEPTH);
+    case 'over': return forwardJob(tl, STOP_LINE | STOP_BREAK, depth);
+    case 'backOver': return backJob(tl, STOP_LINE | STOP_BREAK, depth);
+    case 'out': return forwardJob(tl, STOP_DEPTH | STOP_BREAK, depth - 1);
+    case 'backOut': return backJob(tl, STOP_DEPTH, depth - 1);
+    case 'run': return forwardJob(tl, STOP_BREAK, ANY_DEPTH);
+    case 'cursor': return forwardJob(tl, STOP_BREAK, ANY_DEPTH);
+    case 'backRun': return backJob(tl, STOP_BREAK, ANY_DEPTH);
     case 'seek': return seekJob(tl, typeof arg === 'object' ? arg[name] : arg);
     case 'reset': tl.reset(); return () => true;
     default: return () => true;
@@ -285,7 +285,7 @@ export function workerMain(scope, createModule) {
     const frameCount = M._machines_frame_count(slot);
     const fp = M._machines_frames(slot) >> 2;
     const frames = [];
-    for (let i = 0; i < frameCount; ++i) frames.push([M.HEAP32[fp + 3 * i], M.HEAP32[fp + 3 * i + 1], M.HEAP32[fp + 3 * i + 2]]);
+    for (let i = 0; i < frameCount; ++i) frames.push([M.HEAP32[fp + 4 * i], M.HEAP32[fp + 4 * i + 1], M.HEAP32[fp + 4 * i + 2]]);
     const mp = M._machines_memory(slot) >> 2;
     const memory = new Int32Array(M.HEAP32.subarray(mp, mp + 65536));
     const outSize = M._machines_output_size(slot);
@@ -337,7 +337,7 @@ export function workerMain(scope, createModule) {
       const fileName = prog.names[name];
       const loaded = loadSlot(slot, kind, file ?? '', fileName);
       M._machines_set_limit(slot, limit);
-      M._machines_set_stop(slot, 0, BP_MAX);
+      M._machines_set_stop(slot, 0, ANY_DEPTH);
       const finish = () => {
         const size = M._machines_output_size(slot);
         results[name] = {
