@@ -93,8 +93,83 @@ struct Slot {
 
 constexpr int slot_count = 6;
 std::array<Slot, slot_count> slots;
-std::map<int, std::unique_ptr<State>> snapshots;
+// ---- snapshots ----------------------------------------------------------
+//
+// A snapshot keeps the state without its memory, and the memory as pages
+// shared with the slot's previous snapshot wherever they are the same, so
+// that a program that changes few words between snapshots costs little
+// more than its registers and stacks per snapshot.
+
+constexpr std::size_t page_words = 256;
+constexpr std::size_t page_count = machines::MEMORY_WORDS / page_words;
+using Page = std::array<std::int32_t, page_words>;
+using PageRef = std::shared_ptr<const Page>;
+
+struct Snapshot {
+    int slot = 0;
+    State state;                // memory left empty: `pages` hold it
+    std::vector<PageRef> pages;
+    std::size_t own_bytes = 0;  // the state and the page table
+};
+
+std::map<int, std::unique_ptr<Snapshot>> snapshots;
 int next_snapshot = 1;
+std::array<double, slot_count> history_bytes{};          // per slot: its snapshots' bytes
+std::array<std::vector<PageRef>, slot_count> last_pages;  // per slot: the pages of its last snapshot
+
+PageRef new_page(int i, const std::int32_t* words) {
+    auto* page = new Page;
+    std::memcpy(page->data(), words, sizeof(Page));
+    history_bytes[static_cast<std::size_t>(i)] += sizeof(Page);
+    return PageRef(page, [i](const Page* p) {
+        history_bytes[static_cast<std::size_t>(i)] -= sizeof(Page);
+        delete p;
+    });
+}
+
+int take_snapshot(int i, Slot& slot) {
+    auto snap = std::make_unique<Snapshot>();
+    snap->slot = i;
+    std::vector<std::int32_t> memory;
+    memory.swap(slot.s.memory);
+    snap->state = slot.s;
+    memory.swap(slot.s.memory);
+    auto& last = last_pages[static_cast<std::size_t>(i)];
+    snap->pages.resize(page_count);
+    for (std::size_t k = 0; k < page_count; ++k) {
+        const std::int32_t* live = slot.s.memory.data() + k * page_words;
+        if (k < last.size() && std::memcmp(last[k]->data(), live, sizeof(Page)) == 0)
+            snap->pages[k] = last[k];
+        else
+            snap->pages[k] = new_page(i, live);
+    }
+    last = snap->pages;
+    const State& st = snap->state;
+    snap->own_bytes = sizeof(Snapshot) + page_count * sizeof(PageRef) + st.stack.capacity() * 4 +
+                      st.bases.capacity() * sizeof(std::size_t) + st.frames.capacity() * sizeof(Frame) +
+                      st.error.capacity();
+    history_bytes[static_cast<std::size_t>(i)] += static_cast<double>(snap->own_bytes);
+    const int id = next_snapshot++;
+    snapshots[id] = std::move(snap);
+    return id;
+}
+
+bool restore_snapshot(Slot& slot, const Snapshot& snap) {
+    std::vector<std::int32_t> memory;
+    memory.swap(slot.s.memory);
+    slot.s = snap.state;
+    memory.swap(slot.s.memory);
+    for (std::size_t k = 0; k < page_count; ++k)
+        std::memcpy(slot.s.memory.data() + k * page_words, snap.pages[k]->data(), sizeof(Page));
+    return true;
+}
+
+void free_snapshot(int id) {
+    auto it = snapshots.find(id);
+    if (it == snapshots.end()) return;
+    history_bytes[static_cast<std::size_t>(it->second->slot)] -= static_cast<double>(it->second->own_bytes);
+    snapshots.erase(it);
+}
 
 Slot* slot_at(int i) { return i >= 0 && i < slot_count ? &slots[static_cast<std::size_t>(i)] : nullptr; }
 
@@ -482,6 +557,7 @@ EMSCRIPTEN_KEEPALIVE int machines_load(int i, int kind, const std::uint8_t* byte
     Slot* slot = slot_at(i);
     if (!slot || len < 0) return -1;
     *slot = Slot{};
+    last_pages[static_cast<std::size_t>(i)].clear();
     slot->kind = kind == 0 ? Kind::t3 : Kind::icode;
     slot->name = name;
     machines::RunResult r;
@@ -552,30 +628,21 @@ EMSCRIPTEN_KEEPALIVE double machines_scan(int i, double upto) {
 
 EMSCRIPTEN_KEEPALIVE int machines_snapshot(int i) {
     Slot* slot = slot_at(i);
-    if (!slot) return 0;
-    const int id = next_snapshot++;
-    snapshots[id] = std::make_unique<State>(slot->s);
-    return id;
+    return slot ? take_snapshot(i, *slot) : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int machines_restore(int i, int id) {
     Slot* slot = slot_at(i);
     auto it = snapshots.find(id);
-    if (!slot || it == snapshots.end()) return 0;
-    slot->s = *it->second;
-    return 1;
+    if (!slot || it == snapshots.end() || it->second->slot != i) return 0;
+    return restore_snapshot(*slot, *it->second) ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE void machines_free(int id) { snapshots.erase(id); }
+EMSCRIPTEN_KEEPALIVE void machines_free(int id) { free_snapshot(id); }
 
-// Bytes a snapshot holds.
-EMSCRIPTEN_KEEPALIVE double machines_snapshot_bytes(int id) {
-    auto it = snapshots.find(id);
-    if (it == snapshots.end()) return 0;
-    const State& s = *it->second;
-    return static_cast<double>(sizeof(State) + s.memory.size() * 4 + s.stack.capacity() * 4 +
-                               s.bases.capacity() * sizeof(std::size_t) + s.frames.capacity() * sizeof(Frame) +
-                               s.error.capacity());
+// Bytes the snapshots of a slot hold, pages shared between them once.
+EMSCRIPTEN_KEEPALIVE double machines_history_bytes(int i) {
+    return i >= 0 && i < slot_count ? history_bytes[static_cast<std::size_t>(i)] : 0;
 }
 
 // ---- reading a slot's state ----

@@ -215,7 +215,9 @@ export function mountRunPanel(ctx) {
     updateLink();
   }
 
-  async function control(op) {
+  // One control on the machines chosen; `arg` is a seek's step count (a
+  // number, or {t3, icode}).
+  async function control(op, arg) {
     if (!state.program) return;
     if (op === 'toggle') {
       toggleBreakpoint(editor, cursorLine());
@@ -226,7 +228,7 @@ export function mountRunPanel(ctx) {
       root.dataset.stops = String(Number(root.dataset.stops || 0) + 1);
       return;
     }
-    await sendControl(op, selected(), op === 'cursor' ? cursorLine() : undefined);
+    return sendControl(op, selected(), op === 'cursor' ? cursorLine() : arg);
   }
 
   // A control under way keeps the panel "running" until the worker answers.
@@ -277,18 +279,29 @@ export function mountRunPanel(ctx) {
     status.textContent = (state.running ? 'running — ' : '') + parts.join('; ');
   }
 
+  // Sets a marker through ctx only when its lines change: each mark
+  // repaints its view.
+  const marked = new Map();
+  function mark(how, cls, lines) {
+    const key = `${how}:${cls}`;
+    const text = lines.join(',');
+    if (marked.get(key) === text) return;
+    marked.set(key, text);
+    ctx[how](cls, lines);
+  }
+
   function markPlaces() {
     const t3 = state.machines.t3, icode = state.machines.icode;
     const places = state.program.places;
-    ctx.markSource('run-t3', t3 && t3.line ? [t3.line] : []);
-    ctx.markSource('run-icode', icode && icode.line ? [icode.line] : []);
+    mark('markSource', 'run-t3', t3 && t3.line ? [t3.line] : []);
+    mark('markSource', 'run-icode', icode && icode.line ? [icode.line] : []);
     const errors = [t3, icode].filter(s => s && s.status > 0 && s.line).map(s => s.line);
-    ctx.markSource('run-error', errors);
-    ctx.markAssembly('run-t3', t3 && places.t3.fileLines[t3.pc] ? [places.t3.fileLines[t3.pc]] : []);
+    mark('markSource', 'run-error', errors);
+    mark('markAssembly', 'run-t3', t3 && places.t3?.fileLines[t3.pc] ? [places.t3.fileLines[t3.pc]] : []);
     const lst = state.program.raw.lstPositions || [];
     const lines = [];
     if (icode) lst.forEach((p, i) => { if (p === icode.pc && p > 0) lines.push(i + 1); });
-    ctx.markListing('run-icode', lines);
+    mark('markListing', 'run-icode', lines);
   }
 
   function showVerdict(results) {
@@ -343,7 +356,8 @@ export function mountRunPanel(ctx) {
       if (m.generation === state.generation) showVerdict(m.results);
       break;
     case 'done':
-    case 'ran': {
+    case 'ran':
+    case 'measured': {
       const resolve = state.pending.get(m.id);
       state.pending.delete(m.id);
       if (resolve) resolve(m);
@@ -365,9 +379,9 @@ export function mountRunPanel(ctx) {
       state.program = null;
       status.textContent = 'the program did not compile: nothing to run';
       for (const kind of ['t3', 'icode']) $(`section[data-machine="${kind}"] .run-body`).innerHTML = '';
-      for (const cls of ['run-t3', 'run-icode', 'run-error']) ctx.markSource(cls, []);
-      ctx.markAssembly('run-t3', []);
-      ctx.markListing('run-icode', []);
+      for (const cls of ['run-t3', 'run-icode', 'run-error']) mark('markSource', cls, []);
+      mark('markAssembly', 'run-t3', []);
+      mark('markListing', 'run-icode', []);
       return;
     }
     state.program = { raw, places: null };

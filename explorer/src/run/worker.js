@@ -11,8 +11,8 @@
 // nearest snapshot at or before it and runs forward from there; a run is
 // deterministic, so this gives back exactly the earlier state, output
 // included. Snapshots are thinned (every other one dropped, the interval
-// doubled) when there are more than `cap`, which bounds their memory for
-// any length of run. Searching backwards (the previous line, the previous
+// doubled) when they hold more than a fixed number of bytes, which bounds
+// their memory for any length of run. Searching backwards (the previous line, the previous
 // breakpoint) replays one snapshot interval at a time, latest first.
 //
 // Work is done in jobs of slices of about 30 ms; between slices the worker
@@ -26,6 +26,11 @@ export function workerMain(scope, createModule) {
   const EVENT = { budget: 0, stopped: 1, error: 2, hit: 3 };
   const ANY_DEPTH = 2147483647;
   const SLICE_MS = 30;
+  // Snapshots: one every FIRST_INTERVAL ticks, every other one dropped (and
+  // the interval doubled) whenever a machine's history would hold more than
+  // HISTORY_BYTES.
+  const FIRST_INTERVAL = 65536;
+  const HISTORY_BYTES = 40e6;
 
   let M = null;
   const ready = createModule().then(m => { M = m; });
@@ -78,10 +83,8 @@ export function workerMain(scope, createModule) {
   }
 
   class Timeline {
-    constructor(slot, interval = 65536, cap = 128) {
+    constructor(slot) {
       this.slot = slot;
-      this.interval = interval;
-      this.cap = cap;
       this.snaps = [];
       this.reset();
     }
@@ -92,7 +95,7 @@ export function workerMain(scope, createModule) {
       for (const s of this.snaps) M._machines_free(s.id);
       M._machines_reset(this.slot);
       this.snaps = [{ tick: 0, id: M._machines_snapshot(this.slot) }];
-      this.interval = 65536;
+      this.interval = FIRST_INTERVAL;
       this.endTick = null;
     }
     // Runs at most `budget` ticks under the stop conditions; snapshots at
@@ -115,13 +118,14 @@ export function workerMain(scope, createModule) {
     }
     addSnapshot() {
       this.snaps.push({ tick: this.tick, id: M._machines_snapshot(this.slot) });
-      if (this.snaps.length <= this.cap) return;
-      this.interval *= 2;
-      this.snaps = this.snaps.filter(s => {
-        if (s.tick % this.interval === 0) return true;
-        M._machines_free(s.id);
-        return false;
-      });
+      while (this.snapshotBytes() > HISTORY_BYTES && this.snaps.length > 2) {
+        this.interval *= 2;
+        this.snaps = this.snaps.filter(s => {
+          if (s.tick % this.interval === 0) return true;
+          M._machines_free(s.id);
+          return false;
+        });
+      }
     }
     // Index of the last snapshot at or before tick t.
     snapBefore(t) {
@@ -141,7 +145,7 @@ export function workerMain(scope, createModule) {
       return t - this.tick;
     }
     snapshotBytes() {
-      return this.snaps.reduce((sum, s) => sum + M._machines_snapshot_bytes(s.id), 0);
+      return M._machines_history_bytes(this.slot);
     }
   }
 
@@ -403,6 +407,7 @@ export function workerMain(scope, createModule) {
       return;
     }
     let pending = 0;
+    const started = performance.now();
     for (const name of message.machines) {
       if (!program.loaded[name]) continue;
       ++pending;
@@ -412,8 +417,9 @@ export function workerMain(scope, createModule) {
         onDone: () => {
           if (--pending > 0) return;
           jobs = jobs.filter(j => j.id !== message.id);
+          const ms = performance.now() - started;
           postState(false);
-          scope.postMessage({ type: 'done', id: message.id });
+          scope.postMessage({ type: 'done', id: message.id, ms });
         },
       });
     }
