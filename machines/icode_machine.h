@@ -1,14 +1,37 @@
-// The icode machine: loads an object file (16-byte header, then the code
-// bytes; the byte of code position p is at file offset 15 + p) and runs its
-// stack code from position 1 on the same memory map as the target machine.
+// The icode machine: an object file (16-byte header, then the code bytes;
+// the byte of code position p is at file offset 15 + p) is decoded once into
+// one instruction record per code position, with jump and call targets and
+// the rows of the functions resolved; a state (the operand stack, the
+// frames, bp, rads, retv, memory, the position, the step count, the output
+// so far) is then changed one step at a time from position 1, on the same
+// memory map as the target machine.
+//
+// Use:
+//   machines::IcodeProgram program;
+//   machines::RunResult failed;
+//   if (!machines::load_icode(bytes, "prog.out", program, failed)) ... failed.status, failed.error
+//   machines::IcodeState state;           // the machine at its start: position 1, bp 3000
+//   machines::Event e = machines::step_icode(program, state, machines::DEFAULT_STEP_LIMIT);
+//   ... e is Event::none, Event::output (the new text is at the end of
+//   state.output), Event::stop or Event::error (state.status, state.error);
+//   after a stop or an error every further step reports the same again.
+//   machines::IcodeState snapshot = state;  // a snapshot; `state = snapshot;` restores it
+//
+// Reading the state: state.pc (the code position the next step executes),
+// state.stack() (the operand stack, bottom first), state.frames (one per
+// active call, innermost last), state.base (where the running function's
+// part of the stack begins), state.bp, state.rads, state.retv,
+// state.memory, state.steps, state.stats, state.output. The instruction at a
+// position p: program.code[p] is its opcode byte (icode/opcodes.h), its
+// operands follow; program.owner_of(p) is the row in program.functions of
+// the function whose code holds it. The source line of a position is not in
+// the object file; the compiler's listing gives it.
 //
 // Frames are laid out as the compiled code lays them out, so addresses of
 // locals and globals are the same on both machines: a Call stores argument j
 // at the caller's bp + j, a Func moves bp up by pv + lv + 1 and, in a function
 // that calls others, keeps the return position in the word at bp; a local
-// with frame offset f lives at bp - f. The machine keeps, besides its value
-// stack, the three words the target keeps in registers: bp, the return
-// position (rads) and the last returned value (retv).
+// with frame offset f lives at bp - f.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +44,6 @@
 
 namespace machines {
 
-constexpr int OBJECT_MAGIC = 0x2DEF;
-constexpr int OBJECT_VERSION = 1;
-constexpr int OBJECT_HEADER_BYTES = 16;
-
 // One function of the code, found by a walk in code order as the code
 // generator's first pass finds it.
 struct IcodeFunction {
@@ -35,14 +54,68 @@ struct IcodeFunction {
     bool callq = false;  // its code holds a Call
 };
 
+// Decoded operations: one per opcode, the returns and Func split by whether
+// the function keeps its return position in its frame, the calls that
+// cannot go anywhere decided at load, and the positions where no
+// instruction starts.
+enum class IcodeOp : std::uint8_t {
+    lit, lval, lvalg, rval, rvalg, fetch, set, index,
+    jmp, jz, call, func, func_save, undef, ret0, ret0_save, ret1, ret1_save, stop,
+    add, sub, mul, div, minus, not_, and_, or_,
+    lt, le, eq, ne, ge, gt, print, printch,
+    call_undefined,  // Call 0: a function that is never defined
+    call_nowhere,    // Call q where q holds no Func
+    nowhere,         // no instruction starts at this position
+    fell_off,        // the end, reached by running past the last instruction
+};
+
+struct IcodeInstruction {
+    IcodeOp op = IcodeOp::nowhere;
+    std::int32_t a = 0;     // the operand; Func, Ret: the frame size pv + lv + 1; Call: the pv of the callee
+    std::int32_t next = 0;  // position (or record) that follows
+    std::int32_t row = 0;   // Call: the callee's row
+};
+
 struct IcodeProgram {
     std::vector<std::uint8_t> code;  // code[p] is the byte of position p; code[0] unused
     int code_top = 1;                // one more than the number of code bytes
     int data_top = 1;
-    std::vector<std::uint8_t> starts;  // per position: 1 where an instruction starts
-    std::vector<int> function_at;      // per position: the function row whose Func stands there, else 0
-    std::vector<int> owner;            // per position: the row of the function the code belongs to (0: none)
+    std::vector<IcodeInstruction> records;  // per position (and one past code_top): the decoded instruction
+    std::vector<int> owner;               // per position: the row of the function the code belongs to (0: none)
     std::vector<IcodeFunction> functions;  // row 0 stands for the code before the first Func
+    int last_start = 0;                    // position of the last instruction (0: no code)
+    std::string name;                      // the file name that messages show
+
+    bool starts_at(int p) const;  // an instruction starts at position p
+    int owner_of(int p) const;    // row of the function the code at p belongs to
+};
+
+// One active call.
+struct IcodeFrame {
+    std::size_t saved_base;  // the caller's part of the operand stack begins here
+    int callee;              // row of the called function
+};
+
+struct IcodeState {
+    std::int32_t pc = 1;       // the code position the next step executes
+    std::int32_t jumped_from = 0;  // position of the last instruction that jumped (0: none)
+    bool outside = false;      // pc is past every record (a return went there)
+    std::int32_t bp = base::frames_start, rads = 0, retv = 0;
+    std::uint64_t steps = 0;   // instructions executed
+    Stats stats;               // loads, stores and calls (instructions: see steps)
+    std::string output;        // what the program printed
+    Event end = Event::none;   // stop or error once the run is over
+    int status = status_stopped;
+    std::string error;         // the error line, without its line end
+    // The operand stack: its words are stack_words[0 .. depth); the vector
+    // only grows (its size is the room the stack has).
+    std::vector<std::int32_t> stack_words = std::vector<std::int32_t>(64, 0);
+    std::size_t depth = 0;
+    std::size_t base = 0;      // the running function's part of the stack begins here
+    std::vector<IcodeFrame> frames;
+    std::vector<std::int32_t> memory = std::vector<std::int32_t>(base::memory_words, 0);
+
+    std::span<const std::int32_t> stack() const { return {stack_words.data(), depth}; }
 };
 
 // Checks the header and decodes the code; on failure sets result.status and
@@ -50,10 +123,32 @@ struct IcodeProgram {
 bool load_icode(std::span<const std::uint8_t> bytes, std::string_view name, IcodeProgram& program,
                 RunResult& result);
 
-void run_icode(const IcodeProgram& program, std::string_view name, const RunOptions& options,
+// One step. `step_limit` 0 means no limit; when state.steps has reached it,
+// the step ends the run with the step limit error. With `change`, what the
+// instruction changed is appended to it as the trace shows it ("push 5",
+// "[3001]=5", "rads=4 -> 5", "bp=3000 -> 4", "out \"5\"", "stop").
+Event step_icode(const IcodeProgram& program, IcodeState& state, std::uint64_t step_limit,
+                 std::string* change = nullptr);
+
+// Runs a loaded program from the state to its end (the command-line loop).
+void run_icode(const IcodeProgram& program, IcodeState& state, const RunOptions& options,
                RunResult& result);
 
+// Loads and runs from the start.
 RunResult run_icode_bytes(std::span<const std::uint8_t> bytes, std::string_view name,
                           const RunOptions& options);
+
+// The machine as the loop skeleton of machine.h sees it.
+struct IcodeMachine {
+    using Program = IcodeProgram;
+    using State = IcodeState;
+    template <bool Trace>
+    static Event execute(const Program& p, State& s, std::uint64_t budget, std::string* change);
+    static void fail_step_limit(const Program& p, State& s);
+    // Writes "  position  instruction operands  changes".
+    struct Tracer {
+        void write(std::FILE* trace, const Program& p, std::int32_t at, const std::string& change);
+    };
+};
 
 }  // namespace machines

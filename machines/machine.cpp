@@ -1,4 +1,4 @@
-// Word arithmetic, jump conditions and the output sink shared by both
+// Word arithmetic, jump conditions and text helpers shared by both
 // machines. All arithmetic is done in 64 bits and wrapped to 32, so no
 // operation can overflow a signed type.
 #include "machines/machine.h"
@@ -6,25 +6,6 @@
 #include <cstdarg>
 
 namespace machines {
-
-void Output::put(const char* s, std::size_t n) {
-    if (file_)
-        std::fwrite(s, 1, n, file_);
-    else
-        text_.append(s, n);
-    if (keep_echo) echo.append(s, n);
-}
-
-void Output::number(std::int32_t v) {
-    char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "%d", v);
-    put(buf, static_cast<std::size_t>(n));
-}
-
-void Output::character(std::uint8_t c) {
-    char ch = static_cast<char>(c);
-    put(&ch, 1);
-}
 
 std::int32_t alu(AluOp op, std::int32_t a, std::int32_t b, Flags& flags) {
     std::int64_t wide = 0;

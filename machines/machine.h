@@ -1,24 +1,25 @@
-// What the two run tools share: the memory map, the 32-bit word arithmetic
-// with its flags, the exit statuses, the run options and results, and the
-// sink that receives a program's printed output.
+// What the two run tools share: the exit statuses, the 32-bit word
+// arithmetic with its flags, the run options and results, what one step of a
+// machine reports, and the one loop that runs a machine step by step.
 //
-// Both machines are pure functions of their input: load a text or the bytes
-// of an object file, run it, hand back the status, the output and at most one
-// error line. The command-line mains (cli.cpp) only read files and print.
+// Each machine is a program decoded once at load and a state that the steps
+// change (machines/t3.h, machines/icode_machine.h). A state is a plain value:
+// copying it is a snapshot, assigning a copy back restores it, and stepping
+// a restored state again gives the same steps, the same output and the same
+// end, so a viewer can keep a snapshot every few thousand steps and replay
+// from the nearest one to go back in time.
+//
+// The memory map and the object file's header come from base/layout.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace machines {
+#include "base/layout.h"
 
-// Word-addressed memory, zero at start.
-constexpr int MEMORY_WORDS = 65536;
-// The memory map of a compiled program.
-constexpr int SP_INIT = 1000;
-constexpr int GLOBAL_BASE = 2000;
-constexpr int BP_INIT = 3000;
+namespace machines {
 
 // Default number of instructions a run may execute before it is stopped.
 constexpr std::uint64_t DEFAULT_STEP_LIMIT = 50'000'000;
@@ -38,6 +39,16 @@ enum Status : int {
     status_step_limit = 8,        // the step limit was reached
     status_stack_empty = 9,       // icode: a pop from an empty stack
     status_bad_jump = 10,         // control went where no instruction is
+};
+
+// What one step did. A step executes one instruction, or finds that the
+// program cannot go on (the step limit, or control where no instruction
+// is) and then executes nothing.
+enum class Event : std::uint8_t {
+    none,    // the instruction ran; what it changed is in the state
+    output,  // it ran and printed: the new text is at the end of the state's output
+    stop,    // the program stopped: status 0, the run is over
+    error,   // the run is over with the state's status and error line
 };
 
 struct Stats {
@@ -60,25 +71,6 @@ struct RunResult {
     Stats stats;
 };
 
-// Receives what the program prints, either into a file as it comes or into a
-// string. `echo` collects the text of the current instruction for the trace.
-class Output {
-public:
-    Output(std::FILE* file, std::string& text) : file_(file), text_(text) {}
-    void number(std::int32_t v);
-    void character(std::uint8_t c);
-    void flush() const {
-        if (file_) std::fflush(file_);
-    }
-    std::string echo;  // the text of the last print, for the trace line
-    bool keep_echo = false;
-
-private:
-    void put(const char* s, std::size_t n);
-    std::FILE* file_;
-    std::string& text_;
-};
-
 // Wrapping 32-bit arithmetic; the flags word holds zero, negative, overflow.
 struct Flags {
     bool z = false, n = false, v = false;
@@ -89,8 +81,8 @@ inline std::int32_t wrap(std::int64_t x) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(x)));
 }
 
-// The operations of `add sub mul and or xor` (div is checked by the caller).
-enum class AluOp { add, sub, mul, div, and_, or_, xor_ };
+// The operations of `add sub mul div and or xor`.
+enum class AluOp : std::uint8_t { add, sub, mul, div, and_, or_, xor_ };
 
 // Computes a op b with wrapping and sets the flags from the result; only add
 // and sub can set overflow. `b` must not be 0 for div.
@@ -105,5 +97,61 @@ std::string quoted(const std::string& s);
 
 // printf into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The one loop of both machines. A machine M gives:
+//   M::Program, M::State                     the decoded program, the state
+//   M::execute<Trace>(p, s, budget, change)  runs at most `budget` instructions
+//        (0: none), returning early with the event of an instruction that
+//        printed, stopped or failed; Event::none when the budget is spent.
+//        Before each instruction it checks that control stands at one, so a
+//        step with budget 0 still reports control gone astray. With Trace it
+//        appends what the instruction changed to *change.
+//   M::fail_step_limit(p, s)                 ends the run with the step limit error
+//   M::Tracer                                writes the trace line of an instruction
+// The state has `steps` (instructions executed), `output` and `end`.
+template <class M, bool Trace>
+Event advance(const typename M::Program& p, typename M::State& s, std::uint64_t step_limit,
+              std::uint64_t most, std::string* change) {
+    if (s.end != Event::none) return s.end;
+    const std::uint64_t left = step_limit == 0 ? UINT64_MAX : step_limit - s.steps;
+    Event e = M::template execute<Trace>(p, s, std::min(left, most), change);
+    if (e == Event::none && left == 0) {
+        M::fail_step_limit(p, s);
+        e = Event::error;
+    }
+    return e;
+}
+
+// Runs a loaded program to its end with the options: output into
+// options.out as it is printed (or into result.output), one trace line per
+// executed instruction, the step limit, and the result's status, error and
+// statistics.
+template <class M>
+void run_loop(const typename M::Program& p, typename M::State& s, const RunOptions& options,
+              RunResult& result) {
+    std::string change;
+    typename M::Tracer tracer;
+    for (;;) {
+        const auto at = s.pc;
+        change.clear();
+        const Event e = options.trace ? advance<M, true>(p, s, options.step_limit, 1, &change)
+                                      : advance<M, false>(p, s, options.step_limit, UINT64_MAX, nullptr);
+        if (options.out && !s.output.empty()) {
+            std::fwrite(s.output.data(), 1, s.output.size(), options.out);
+            s.output.clear();
+        }
+        if (options.trace && e != Event::error) {
+            if (options.out) std::fflush(options.out);
+            tracer.write(options.trace, p, at, change);
+        }
+        if (e == Event::stop || e == Event::error) break;
+    }
+    if (options.out) std::fflush(options.out);
+    result.status = s.status;
+    result.error = s.error;
+    result.output = std::move(s.output);
+    result.stats = s.stats;
+    result.stats.instructions = s.steps;
+}
 
 }  // namespace machines

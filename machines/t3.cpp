@@ -8,9 +8,14 @@
 // they and every other line it cannot read stop the load with a message
 // naming the line.
 //
+// The loader also follows the groups of instruction comments to give each
+// instruction the source line that the source-line comments tell.
+//
 // The interpreter keeps 32 registers (register 0 reads 0 and drops writes),
-// the flags and the memory, and executes the decoded instructions with one
-// switch. A template parameter leaves the trace code out of ordinary runs.
+// the flags as the last result and its overflow, and the memory, and runs
+// the decoded instructions with one switch, the budget of steps counted
+// down in a local. A template parameter leaves the trace code out of
+// ordinary runs.
 #include "machines/t3.h"
 
 #include <array>
@@ -153,12 +158,16 @@ std::string decode(const std::vector<std::string_view>& w, T3Instruction& in) {
             return "";
         return "expected st @displacement rB rS";
     }
-    if (parse_alu(m, in.alu)) {
-        in.op = T3Op::alu;
+    AluOp alu = AluOp::add;
+    if (parse_alu(m, alu)) {
+        const int k = static_cast<int>(alu);
         if (n == 3 && parse_register(w[1], in.rd) && parse_register(w[2], in.ra)) {
-            if (parse_register(w[3], in.rb)) return "";
+            if (parse_register(w[3], in.rb)) {
+                in.op = static_cast<T3Op>(static_cast<int>(T3Op::add) + k);
+                return "";
+            }
             if (parse_prefixed(w[3], '#', in.value)) {
-                in.imm = true;
+                in.op = static_cast<T3Op>(static_cast<int>(T3Op::add_imm) + k);
                 return "";
             }
         }
@@ -166,8 +175,10 @@ std::string decode(const std::vector<std::string_view>& w, T3Instruction& in) {
                       m.data(), static_cast<int>(m.size()), m.data());
     }
     if (m == "jmp") {
-        in.op = T3Op::jmp;
-        if (n == 2 && parse_condition(w[1], in.cond)) return "";
+        if (n == 2 && parse_condition(w[1], in.cond)) {
+            in.op = static_cast<T3Op>(static_cast<int>(T3Op::jmp_always) + static_cast<int>(in.cond));
+            return "";
+        }
         return "expected jmp always|eq|neq|lt|le|gt|ge label";
     }
     if (m == "jal") {
@@ -202,6 +213,70 @@ std::string join(const std::vector<std::string_view>& w) {
     return r;
 }
 
+// A source-line comment `;; ---- 12: text`: its line number and its text.
+bool parse_source_comment(std::string_view line, const std::vector<std::string_view>& words,
+                          int& number, std::string_view& text) {
+    if (words.size() < 3 || words[0] != ";;" || words[1] != "----") return false;
+    std::string_view n = words[2];
+    if (n.size() < 2 || n.back() != ':') return false;
+    std::int32_t v = 0;
+    if (n[0] == '-' || !parse_number(n.substr(0, n.size() - 1), v)) return false;
+    number = v;
+    std::size_t at = static_cast<std::size_t>(n.data() + n.size() - line.data());
+    text = line.substr(at);
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    return true;
+}
+
+// An instruction comment `;; ---- Name operands`: the name of an opcode.
+bool is_instruction_comment(const std::vector<std::string_view>& words) {
+    return words.size() >= 3 && words[0] == ";;" && words[1] == "----" && words[2][0] >= 'A' &&
+           words[2][0] <= 'Z';
+}
+
+bool is_conditional_jump(const T3Instruction& in) {
+    return (in.op >= T3Op::jmp_eq && in.op <= T3Op::jmp_ge) ||
+           (in.op == T3Op::undefined_jump && in.cond != Cond::always);
+}
+
+// Follows the groups of the code part to give each instruction its note.
+// A group begins at an instruction comment, except that the comment of a
+// Jz that directly follows a conditional jump belongs to that jump: the
+// compiler writes it after the compare and jump it joined into one.
+class NoteKeeper {
+public:
+    explicit NoteKeeper(T3Program& p) : p_(p) { p_.notes.assign(1, SourceNote{}); }
+    void instruction_comment(const std::vector<std::string_view>& words) {
+        const bool joined = words[2] == "Jz" && after_jump_;
+        if (!joined) {
+            group_first_ = p_.note.size();
+            group_note_ = 0;
+        }
+        after_jump_ = false;
+    }
+    void source_comment(int line, std::string_view text) {
+        const std::string t(text);
+        p_.notes.push_back(SourceNote{SourceNote::Kind::own, line, t});
+        group_note_ = static_cast<int>(p_.notes.size()) - 1;
+        p_.notes.push_back(SourceNote{SourceNote::Kind::after, line, t});
+        above_ = group_note_ + 1;
+        for (std::size_t i = group_first_; i < p_.note.size(); ++i) p_.note[i] = group_note_;
+        after_jump_ = false;
+    }
+    void instruction(const T3Instruction& in) {
+        p_.note.push_back(group_note_ != 0 ? group_note_ : above_);
+        after_jump_ = is_conditional_jump(in);
+    }
+    void other_line() { after_jump_ = false; }
+
+private:
+    T3Program& p_;
+    std::size_t group_first_ = 0;
+    int group_note_ = 0;  // the note of the open group's own source-line comment
+    int above_ = 0;       // the "after" note of the last source-line comment
+    bool after_jump_ = false;
+};
+
 }  // namespace
 
 std::string register_name(int r) {
@@ -210,9 +285,16 @@ std::string register_name(int r) {
     return format("r%d", r);
 }
 
+const SourceNote& T3Program::source_line(std::size_t i) const {
+    if (i >= note.size()) i = note.size() - 1;
+    if (note.empty()) return notes[0];
+    return notes[static_cast<std::size_t>(note[i])];
+}
+
 bool load_t3(std::string_view text, std::string_view name, T3Program& program, RunResult& result) {
     program = T3Program{};
-    const std::string file(name);
+    program.name = std::string(name);
+    const std::string& file = program.name;
     auto fail = [&](int line, const std::string& message) {
         result.status = status_bad_line;
         result.error = format("%s:%d: %s", file.c_str(), line, message.c_str());
@@ -221,10 +303,11 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
 
     enum class Part { start, names, data, code, end } part = Part::start;
     struct Place {
-        int index;  // instruction index the label stands before
+        std::uint32_t index;  // instruction index the label stands before
         int line;
     };
     std::unordered_map<std::string, Place> labels;
+    NoteKeeper notes(program);
 
     int line_no = 0;
     std::size_t pos = 0;
@@ -247,7 +330,19 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
             part = Part::names;
             continue;
         }
-        if (comment) continue;
+        if (comment) {
+            int source_line = 0;
+            std::string_view source_text;
+            if (part != Part::code)
+                continue;
+            if (parse_source_comment(line, words, source_line, source_text))
+                notes.source_comment(source_line, source_text);
+            else if (is_instruction_comment(words))
+                notes.instruction_comment(words);
+            else
+                notes.other_line();
+            continue;
+        }
         if (part == Part::names) {
             if (words.size() == 2 && words[0] == ".a") {
                 if (words[1] != "0") return fail(line_no, "expected .a 0");
@@ -280,10 +375,11 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
             if (label.empty() || words.size() != 1)
                 return fail(line_no, "a label line is a colon and one name");
             auto [it, fresh] =
-                labels.emplace(label, Place{static_cast<int>(program.code.size()), line_no});
+                labels.emplace(label, Place{static_cast<std::uint32_t>(program.code.size()), line_no});
             if (!fresh)
                 return fail(line_no, format("label %s is defined twice (first on line %d)",
                                             label.c_str(), it->second.line));
+            notes.other_line();
             continue;
         }
         if (!indented) {
@@ -302,9 +398,11 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
         in.line = line_no;
         std::string problem = decode(ins, in);
         if (!problem.empty()) return fail(line_no, "cannot read this line: " + problem);
+        const bool names_label = in.op == T3Op::jal || (in.op >= T3Op::jmp_always && in.op <= T3Op::jmp_ge);
         program.code.push_back(in);
         program.text.push_back(join(ins));
-        program.label.emplace_back(in.op == T3Op::jmp || in.op == T3Op::jal ? ins[2] : "");
+        program.label.emplace_back(names_label ? ins[2] : "");
+        notes.instruction(in);
     }
     if (part != Part::end)
         return fail(line_no == 0 ? 1 : line_no, part == Part::start
@@ -312,13 +410,25 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
                                                     : "the text ends without its closing .e line");
     for (std::size_t i = 0; i < program.code.size(); ++i) {
         if (program.label[i].empty()) continue;
+        T3Instruction& in = program.code[i];
         auto it = labels.find(program.label[i]);
-        if (it != labels.end()) program.code[i].target = it->second.index;
+        if (it != labels.end())
+            in.target = it->second.index;
+        else
+            in.op = in.op == T3Op::jal ? T3Op::undefined_call : T3Op::undefined_jump;
     }
+    // The end marker: running into it is running past the last instruction.
+    T3Instruction end;
+    end.op = T3Op::past_end;
+    end.line = program.code.empty() ? program.end_line : program.code.back().line;
+    program.code.push_back(end);
+    program.note.push_back(program.note.empty() ? 0 : program.note.back());
     return true;
 }
 
 namespace {
+
+constexpr bool show_source_lines = false;
 
 std::string flags_text(const Flags& f) {
     std::string s = "flags=";
@@ -328,177 +438,286 @@ std::string flags_text(const Flags& f) {
     return s;
 }
 
-template <bool Trace>
-void execute(const T3Program& p, std::string_view name, const RunOptions& options, RunResult& r) {
-    std::vector<std::int32_t> memory(MEMORY_WORDS, 0);
-    std::int32_t reg[32] = {};
-    Flags flags;
-    Output out(options.out, r.output);
-    out.keep_echo = Trace;
-    const std::string file(name);
-    const std::size_t count = p.code.size();
-    const std::uint64_t limit = options.step_limit;
-    std::uint64_t steps = 0;
-    std::size_t pc = 0;
-    std::string change;  // trace: what the instruction changed
+// "prog.t3:31 (line 2: x = a / b;): message", or "(after line 2: ...)", or
+// without the parenthesis when no source-line comment stands above.
+[[gnu::cold]] void fail(const T3Program& p, T3State& s, int status, std::size_t at,
+                        const std::string& message) {
+    const SourceNote& note = p.source_line(at);
+    std::string where = format("%s:%d", p.name.c_str(), p.code[at].line);
+    if (show_source_lines && note.kind != SourceNote::Kind::none)
+        where += format(" (%sline %d%s%s)", note.kind == SourceNote::Kind::after ? "after " : "",
+                        note.line, note.text.empty() ? "" : ": ", note.text.c_str());
+    s.end = Event::error;
+    s.status = status;
+    s.error = where + ": " + message;
+}
 
-    auto fail = [&](int status, int line, const std::string& message) {
-        r.status = status;
-        r.error = format("%s:%d: %s", file.c_str(), line, message.c_str());
-    };
-    auto set = [&](std::uint8_t rd, std::int32_t v) {
-        if (rd != 0) {
-            reg[rd] = v;
-            if constexpr (Trace) change += format("%s=%d ", register_name(rd).c_str(), v);
-        }
-    };
-    auto address = [&](std::int32_t base, std::int32_t disp, std::int32_t& a) {
-        a = wrap(std::int64_t{base} + disp);
-        return a >= 0 && a < MEMORY_WORDS;
-    };
-    auto line_of = [&](std::int64_t index) {
-        return index >= 0 && static_cast<std::size_t>(index) < count
-                   ? p.code[static_cast<std::size_t>(index)].line
-                   : p.end_line;
-    };
+[[gnu::cold]] void fail_address(const T3Program& p, T3State& s, std::size_t at, std::int32_t a) {
+    fail(p, s, status_bad_address, at,
+         format("address %d is outside memory (0 to %d)", a, base::memory_words - 1));
+}
 
-    for (;;) {
-        if (pc >= count) {
-            fail(status_bad_jump, count ? p.code[count - 1].line : p.end_line,
-                 "the program runs past its last instruction without a stop");
-            break;
-        }
-        const T3Instruction& in = p.code[pc];
-        if (limit != 0 && steps == limit) {
-            fail(status_step_limit, in.line,
-                 format("step limit reached: %llu instructions executed without a stop",
-                        static_cast<unsigned long long>(steps)));
-            break;
-        }
-        ++steps;
-        if constexpr (Trace) change.clear();
-        std::size_t next = pc + 1;
-        bool stopped = false;
-        switch (in.op) {
-        case T3Op::ld_imm: set(in.rd, in.value); break;
-        case T3Op::ld_mem:
-        case T3Op::ld_abs: {
-            std::int32_t a = 0;
-            if (!address(in.op == T3Op::ld_mem ? reg[in.ra] : 0, in.value, a)) {
-                fail(status_bad_address, in.line,
-                     format("address %d is outside memory (0 to %d)", a, MEMORY_WORDS - 1));
-                goto done;
-            }
-            ++r.stats.loads;
-            set(in.rd, memory[static_cast<std::size_t>(a)]);
-            break;
-        }
-        case T3Op::st: {
-            std::int32_t a = 0;
-            if (!address(reg[in.ra], in.value, a)) {
-                fail(status_bad_address, in.line,
-                     format("address %d is outside memory (0 to %d)", a, MEMORY_WORDS - 1));
-                goto done;
-            }
-            ++r.stats.stores;
-            memory[static_cast<std::size_t>(a)] = reg[in.rb];
-            if constexpr (Trace) change += format("[%d]=%d ", a, reg[in.rb]);
-            break;
-        }
-        case T3Op::alu: {
-            std::int32_t b = in.imm ? in.value : reg[in.rb];
-            if (in.alu == AluOp::div && b == 0) {
-                fail(status_division_by_zero, in.line, "division by zero");
-                goto done;
-            }
-            set(in.rd, alu(in.alu, reg[in.ra], b, flags));
-            if constexpr (Trace) change += flags_text(flags) + ' ';
-            break;
-        }
-        case T3Op::jmp:
-            if (condition_holds(in.cond, flags)) {
-                if (in.target < 0) {
-                    fail(status_undefined, in.line,
-                         format("jump to %s, which no line defines", p.label[pc].c_str()));
-                    goto done;
-                }
-                next = static_cast<std::size_t>(in.target);
-                if constexpr (Trace) change += format("-> line %d ", line_of(in.target));
-            } else if constexpr (Trace) {
-                change += "no jump ";
-            }
-            break;
-        case T3Op::jal:
-            if (in.target < 0) {
-                fail(status_undefined, in.line,
-                     format("call of %s, which no line defines", p.label[pc].c_str()));
-                goto done;
-            }
-            ++r.stats.calls;
-            set(in.rd, static_cast<std::int32_t>(pc + 1));
-            next = static_cast<std::size_t>(in.target);
-            if constexpr (Trace) change += format("-> line %d ", line_of(in.target));
-            break;
-        case T3Op::jr: {
-            std::int32_t to = reg[in.ra];
-            if (to < 0 || static_cast<std::size_t>(to) >= count) {
-                fail(status_bad_jump, in.line,
-                     format("jr %s: %d is no instruction's index (0 to %zu)",
-                            register_name(in.ra).c_str(), to, count - 1));
-                goto done;
-            }
-            next = static_cast<std::size_t>(to);
-            if constexpr (Trace) change += format("-> line %d ", line_of(to));
-            break;
-        }
-        case T3Op::print:
-            out.echo.clear();
-            out.number(reg[in.ra]);
-            if constexpr (Trace) change += "out " + quoted(out.echo) + ' ';
-            break;
-        case T3Op::printch:
-            out.echo.clear();
-            out.character(static_cast<std::uint8_t>(reg[in.ra] & 0xFF));
-            if constexpr (Trace) change += "out " + quoted(out.echo) + ' ';
-            break;
-        case T3Op::stop:
-            stopped = true;
-            if constexpr (Trace) change += "stop ";
-            break;
-        }
-        if constexpr (Trace) {
-            if (!change.empty()) change.pop_back();
-            out.flush();
-            std::fprintf(options.trace, "%6d  %-24s %s\n", in.line, p.text[pc].c_str(), change.c_str());
-        }
-        if (stopped) {
-            r.status = status_stopped;
-            break;
-        }
-        pc = next;
+inline bool in_memory(std::int32_t a) {
+    return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(base::memory_words);
+}
+
+// The address rB + d, wrapped to a word.
+inline std::int32_t address(std::int32_t base_word, std::int32_t d) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(base_word) + static_cast<std::uint32_t>(d));
+}
+
+// The wrapped result of a op b, and whether add or sub overflowed.
+template <AluOp Op>
+inline std::int32_t compute(std::int32_t a, std::int32_t b, bool& overflow) {
+    std::int32_t r = 0;
+    overflow = false;
+    if constexpr (Op == AluOp::add) overflow = __builtin_add_overflow(a, b, &r);
+    if constexpr (Op == AluOp::sub) overflow = __builtin_sub_overflow(a, b, &r);
+    if constexpr (Op == AluOp::mul) __builtin_mul_overflow(a, b, &r);
+    if constexpr (Op == AluOp::div) r = wrap(std::int64_t{a} / b);
+    if constexpr (Op == AluOp::and_) r = a & b;
+    if constexpr (Op == AluOp::or_) r = a | b;
+    if constexpr (Op == AluOp::xor_) r = a ^ b;
+    return r;
+}
+
+inline bool holds(Cond c, std::int32_t result, bool overflow) {
+    const bool z = result == 0, n = result < 0;
+    switch (c) {
+    case Cond::always: return true;
+    case Cond::eq: return z;
+    case Cond::neq: return !z;
+    case Cond::lt: return n != overflow;
+    case Cond::le: return z || n != overflow;
+    case Cond::gt: return !z && n == overflow;
+    case Cond::ge: return n == overflow;
     }
-done:
-    r.stats.instructions = steps;
-    out.flush();
+    return false;
 }
 
 }  // namespace
 
-void run_t3(const T3Program& program, std::string_view name, const RunOptions& options,
-            RunResult& result) {
-    result.status = status_stopped;
-    result.error.clear();
-    result.stats = Stats{};
-    if (options.trace)
-        execute<true>(program, name, options, result);
-    else
-        execute<false>(program, name, options, result);
+// The interpreter: registers and memory are used in place, the position,
+// the flags and the budget in locals that go back into the state when the
+// run of steps ends. Every instruction is one case; it ends with `continue`
+// to the next or returns the event that ends the run of steps.
+template <bool Trace>
+Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
+    const T3Instruction* const code = p.code.data();
+    std::int32_t* const reg = s.reg.data();
+    std::int32_t* const mem = s.memory.data();
+    const std::size_t count = p.instruction_count();
+    std::size_t pc = s.pc;
+    std::int32_t flag_result = s.flag_result;
+    bool flag_overflow = s.flag_overflow;
+    std::uint64_t left = budget;
+    std::size_t out_from = s.output.size();
+
+    auto leave = [&](Event e) {
+        s.pc = pc;
+        s.flag_result = flag_result;
+        s.flag_overflow = flag_overflow;
+        s.steps += budget - left;
+        return e;
+    };
+    auto set = [&](std::uint8_t rd, std::int32_t v) {
+        reg[rd] = v;
+        reg[0] = 0;
+        if constexpr (Trace)
+            if (rd != 0) *change += format("%s=%d ", register_name(rd).c_str(), v);
+    };
+    auto line_of = [&](std::size_t index) {
+        return index < count ? code[index].line : p.end_line;
+    };
+    auto jump_to = [&](std::size_t to) {
+        if constexpr (Trace) *change += format("-> line %d ", line_of(to));
+        pc = to;
+    };
+    auto trace_flags = [&] {
+        if constexpr (Trace) *change += flags_text(Flags{flag_result == 0, flag_result < 0, flag_overflow}) + ' ';
+    };
+    auto trace_out = [&] {
+        if constexpr (Trace) *change += "out " + quoted(s.output.substr(out_from)) + ' ';
+    };
+    auto end = [&](Event e) {
+        if constexpr (Trace)
+            if (!change->empty() && change->back() == ' ') change->pop_back();
+        return leave(e);
+    };
+
+#define T3_ALU(OP, NAME, IMM)                                                                \
+    case T3Op::NAME:                                                                      \
+        flag_result = compute<AluOp::OP>(reg[in.ra], reg[in.rb], flag_overflow);          \
+        set(in.rd, flag_result);                                                          \
+        trace_flags();                                                                    \
+        ++pc;                                                                             \
+        break;                                                                            \
+    case T3Op::IMM:                                                                       \
+        flag_result = compute<AluOp::OP>(reg[in.ra], in.value, flag_overflow);            \
+        set(in.rd, flag_result);                                                          \
+        trace_flags();                                                                    \
+        ++pc;                                                                             \
+        break;
+
+#define T3_JMP(COND)                                                                      \
+    case T3Op::jmp_##COND:                                                                \
+        if (holds(Cond::COND, flag_result, flag_overflow))                                \
+            jump_to(in.target);                                                           \
+        else {                                                                            \
+            if constexpr (Trace) *change += "no jump ";                                   \
+            ++pc;                                                                         \
+        }                                                                                 \
+        break;
+
+    for (;;) {
+        const T3Instruction& in = code[pc];
+        // A spent budget ends the run of steps, unless nothing ran yet and
+        // control has gone past the last instruction.
+        if (left == 0 && (budget != 0 || in.op != T3Op::past_end)) return end(Event::none);
+        --left;
+        switch (in.op) {
+        case T3Op::ld_imm:
+            set(in.rd, in.value);
+            ++pc;
+            break;
+        case T3Op::ld_mem:
+        case T3Op::ld_abs: {
+            const std::int32_t a = address(in.op == T3Op::ld_mem ? reg[in.ra] : 0, in.value);
+            if (!in_memory(a)) {
+                fail_address(p, s, pc, a);
+                return end(Event::error);
+            }
+            ++s.stats.loads;
+            set(in.rd, mem[a]);
+            ++pc;
+            break;
+        }
+        case T3Op::st: {
+            const std::int32_t a = address(reg[in.ra], in.value);
+            if (!in_memory(a)) {
+                fail_address(p, s, pc, a);
+                return end(Event::error);
+            }
+            ++s.stats.stores;
+            mem[a] = reg[in.rb];
+            if constexpr (Trace) *change += format("[%d]=%d ", a, reg[in.rb]);
+            ++pc;
+            break;
+        }
+        T3_ALU(add, add, add_imm)
+        T3_ALU(sub, sub, sub_imm)
+        T3_ALU(mul, mul, mul_imm)
+        T3_ALU(and_, and_, and_imm)
+        T3_ALU(or_, or_, or_imm)
+        T3_ALU(xor_, xor_, xor_imm)
+        case T3Op::div:
+        case T3Op::div_imm: {
+            const std::int32_t b = in.op == T3Op::div_imm ? in.value : reg[in.rb];
+            if (b == 0) {
+                fail(p, s, status_division_by_zero, pc, "division by zero");
+                return end(Event::error);
+            }
+            flag_result = compute<AluOp::div>(reg[in.ra], b, flag_overflow);
+            set(in.rd, flag_result);
+            trace_flags();
+            ++pc;
+            break;
+        }
+        T3_JMP(always)
+        T3_JMP(eq)
+        T3_JMP(neq)
+        T3_JMP(lt)
+        T3_JMP(le)
+        T3_JMP(gt)
+        T3_JMP(ge)
+        case T3Op::undefined_jump:
+            if (holds(in.cond, flag_result, flag_overflow)) {
+                fail(p, s, status_undefined, pc,
+                     format("jump to %s, which no line defines", p.label[pc].c_str()));
+                return end(Event::error);
+            }
+            if constexpr (Trace) *change += "no jump ";
+            ++pc;
+            break;
+        case T3Op::jal:
+            ++s.stats.calls;
+            set(in.rd, static_cast<std::int32_t>(pc + 1));
+            jump_to(in.target);
+            break;
+        case T3Op::undefined_call:
+            fail(p, s, status_undefined, pc, format("call of %s, which no line defines", p.label[pc].c_str()));
+            return end(Event::error);
+        case T3Op::jr: {
+            const std::int32_t to = reg[in.ra];
+            if (to < 0 || static_cast<std::size_t>(to) >= count) {
+                fail(p, s, status_bad_jump, pc,
+                     format("jr %s: %d is no instruction's index (0 to %zu)", register_name(in.ra).c_str(),
+                            to, count - 1));
+                return end(Event::error);
+            }
+            jump_to(static_cast<std::size_t>(to));
+            break;
+        }
+        case T3Op::print:
+            s.output += std::to_string(reg[in.ra]);
+            trace_out();
+            ++pc;
+            return end(Event::output);
+        case T3Op::printch:
+            s.output += static_cast<char>(static_cast<std::uint8_t>(reg[in.ra] & 0xFF));
+            trace_out();
+            ++pc;
+            return end(Event::output);
+        case T3Op::stop:
+            if constexpr (Trace) *change += "stop ";
+            s.end = Event::stop;
+            s.status = status_stopped;
+            return end(Event::stop);
+        case T3Op::past_end:
+            ++left;  // nothing was executed
+            fail(p, s, status_bad_jump, pc, "the program runs past its last instruction without a stop");
+            return end(Event::error);
+        }
+    }
+#undef T3_ALU
+#undef T3_JMP
+}
+
+template Event T3Machine::execute<true>(const T3Program&, T3State&, std::uint64_t, std::string*);
+template Event T3Machine::execute<false>(const T3Program&, T3State&, std::uint64_t, std::string*);
+
+void T3Machine::fail_step_limit(const T3Program& p, T3State& s) {
+    fail(p, s, status_step_limit, s.pc,
+         format("step limit reached: %llu instructions executed without a stop",
+                static_cast<unsigned long long>(s.steps)));
+}
+
+void T3Machine::Tracer::write(std::FILE* trace, const T3Program& p, std::size_t at, const std::string& change) {
+    const int note = at < p.note.size() ? p.note[at] : 0;
+    if (show_source_lines && note != 0 && note != last_note) {
+        const SourceNote& n = p.notes[static_cast<std::size_t>(note)];
+        std::fprintf(trace, "        ;; %sline %d%s%s\n", n.kind == SourceNote::Kind::after ? "after " : "", n.line,
+                     n.text.empty() ? "" : ": ", n.text.c_str());
+    }
+    last_note = note;
+    std::fprintf(trace, "%6d  %-24s %s\n", p.code[at].line, p.text[at].c_str(), change.c_str());
+}
+
+Event step_t3(const T3Program& program, T3State& state, std::uint64_t step_limit, std::string* change) {
+    if (change) return advance<T3Machine, true>(program, state, step_limit, 1, change);
+    return advance<T3Machine, false>(program, state, step_limit, 1, nullptr);
+}
+
+void run_t3(const T3Program& program, T3State& state, const RunOptions& options, RunResult& result) {
+    run_loop<T3Machine>(program, state, options, result);
 }
 
 RunResult run_t3_text(std::string_view text, std::string_view name, const RunOptions& options) {
     RunResult result;
     T3Program program;
-    if (load_t3(text, name, program, result)) run_t3(program, name, options, result);
+    if (!load_t3(text, name, program, result)) return result;
+    T3State state;
+    run_t3(program, state, options, result);
     return result;
 }
 

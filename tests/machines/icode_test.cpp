@@ -39,7 +39,7 @@ struct Code {
     }
     std::vector<std::uint8_t> object(int data_top = 1) const {
         Code header;
-        for (int w : {OBJECT_MAGIC, OBJECT_VERSION, top(), data_top, 0, 0, 0, 0}) header.word(w);
+        for (int w : {base::object_magic, base::object_version, top(), data_top, 0, 0, 0, 0}) header.word(w);
         std::vector<std::uint8_t> file = header.bytes;
         file.insert(file.end(), bytes.begin(), bytes.end());
         return file;
