@@ -1,23 +1,25 @@
 // The run view's two machines in WebAssembly: a flat C interface over the
-// machines library for the explorer's run worker (explorer/src/run/worker.js).
+// machines library (machines/t3.h, machines/icode_machine.h) for the
+// explorer's run worker (explorer/src/run/worker.js).
 //
 // The worker holds a few numbered slots; each slot is one loaded program of
-// one machine with its own state. Around the library's state a slot keeps
-// what the run view needs beyond it:
+// one machine and its state, stepped by the library's step_t3 / step_icode.
+// Around the library's state a slot keeps what the run view needs beyond it:
 //   - a tick count (state after t steps; an error is one tick past the last
 //     good state, so that stepping back from it lands before the fault),
 //   - the call frames as the calls and returns were executed (callee, return
-//     position, bp at the call), to draw the frames by name,
+//     position, bp at the call, the caller's line), to draw the frames by
+//     name and to step over and out of calls,
 //   - the output of the run as one history string: a run is deterministic,
 //     so a state only keeps how much of it was printed, and snapshots stay
 //     small whatever the program prints,
-//   - the last source line executed, so that "a new line starts here" is a
-//     property of the state, the same when replayed from a snapshot.
-// Snapshots are whole copies of a slot's state, kept here by number.
+//   - the last source line executed in the current call, so that "a new
+//     line starts here" is a property of the state, the same when replayed
+//     from a snapshot.
 //
 // The run loop checks the stop conditions of the worker's controls itself
-// (breakpoints, the start of a new source line in a given frame or one
-// that called it, the step budget), so that run mode goes at the machine's own speed.
+// (breakpoints, the start of a new source line in a given call or one that
+// called it, the step budget), so that run mode goes at the machines' speed.
 #include <emscripten/emscripten.h>
 
 #include <array>
@@ -29,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "icode/opcodes.h"
+#include "base/layout.h"
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
 #include "machines/t3.h"
@@ -39,7 +41,7 @@ namespace runview {
 enum class Kind { t3 = 0, icode = 1 };
 
 // What one run call ended with.
-enum class Event : int { budget = 0, stopped = 1, error = 2, hit = 3 };
+enum class Outcome : int { budget = 0, stopped = 1, error = 2, hit = 3 };
 
 // Stop conditions of a run, bits of `Slot::mode`.
 constexpr int stop_at_breakpoint = 1;  // a line start on a marked position
@@ -53,31 +55,22 @@ struct Frame {
     std::int32_t caller_line;  // the caller's last source line, the line of the call
 };
 
+// A slot's state: the library's state of its machine (the other one is
+// left without memory) and the run view's own bookkeeping.
 struct State {
-    std::vector<std::int32_t> memory = std::vector<std::int32_t>(machines::MEMORY_WORDS, 0);
-    std::array<std::int32_t, 32> reg{};  // t3 registers; icode uses bp, rads, retv below
-    machines::Flags flags;
-    std::vector<std::int32_t> stack;      // icode operand stack
-    std::vector<std::size_t> bases;       // icode: stack segment base per active call
-    std::size_t base = 0;
-    std::int32_t bp = machines::BP_INIT, rads = 0, retv = 0;  // icode
-    std::int32_t pc = 0;
-    std::int32_t last = 0;                // icode: position executed last
+    machines::T3State t3;
+    machines::IcodeState icode;
     std::uint64_t ticks = 0;
-    machines::Stats stats;
-    std::size_t out_len = 0;
+    std::size_t out_len = 0;              // how much of the history has been printed
     std::vector<Frame> frames;
     std::int32_t last_line = 0;           // last nonzero source line executed in the current call
-    std::int32_t max_sp = machines::SP_INIT;
+    std::int32_t max_sp = base::save_stack_start;
     bool read_frame_word = false;         // icode: a Fetch read the word at bp
-    int status = -1;                      // -1 while the program can go on
-    std::string error;
 };
 
 struct Slot {
     Kind kind = Kind::t3;
     bool loaded = false;
-    std::string name;
     machines::T3Program t3;
     machines::IcodeProgram icode;
     State s;
@@ -89,10 +82,16 @@ struct Slot {
     std::size_t depth_limit = 0;
     std::string load_error;
     int load_status = 0;
+    std::array<std::int32_t, 3> icode_registers{};  // bp, rads, retv, for reading
 };
 
 constexpr int slot_count = 6;
 std::array<Slot, slot_count> slots;
+
+Slot* slot_at(int i) { return i >= 0 && i < slot_count ? &slots[static_cast<std::size_t>(i)] : nullptr; }
+
+std::vector<std::int32_t>& memory_of(Kind kind, State& s) { return kind == Kind::t3 ? s.t3.memory : s.icode.memory; }
+
 // ---- snapshots ----------------------------------------------------------
 //
 // A snapshot keeps the state without its memory, and the memory as pages
@@ -101,7 +100,7 @@ std::array<Slot, slot_count> slots;
 // more than its registers and stacks per snapshot.
 
 constexpr std::size_t page_words = 256;
-constexpr std::size_t page_count = machines::MEMORY_WORDS / page_words;
+constexpr std::size_t page_count = base::memory_words / page_words;
 using Page = std::array<std::int32_t, page_words>;
 using PageRef = std::shared_ptr<const Page>;
 
@@ -130,14 +129,15 @@ PageRef new_page(int i, const std::int32_t* words) {
 int take_snapshot(int i, Slot& slot) {
     auto snap = std::make_unique<Snapshot>();
     snap->slot = i;
+    std::vector<std::int32_t>& live_memory = memory_of(slot.kind, slot.s);
     std::vector<std::int32_t> memory;
-    memory.swap(slot.s.memory);
+    memory.swap(live_memory);
     snap->state = slot.s;
-    memory.swap(slot.s.memory);
+    memory.swap(live_memory);
     auto& last = last_pages[static_cast<std::size_t>(i)];
     snap->pages.resize(page_count);
     for (std::size_t k = 0; k < page_count; ++k) {
-        const std::int32_t* live = slot.s.memory.data() + k * page_words;
+        const std::int32_t* live = live_memory.data() + k * page_words;
         if (k < last.size() && std::memcmp(last[k]->data(), live, sizeof(Page)) == 0)
             snap->pages[k] = last[k];
         else
@@ -145,9 +145,10 @@ int take_snapshot(int i, Slot& slot) {
     }
     last = snap->pages;
     const State& st = snap->state;
-    snap->own_bytes = sizeof(Snapshot) + page_count * sizeof(PageRef) + st.stack.capacity() * 4 +
-                      st.bases.capacity() * sizeof(std::size_t) + st.frames.capacity() * sizeof(Frame) +
-                      st.error.capacity();
+    snap->own_bytes = sizeof(Snapshot) + page_count * sizeof(PageRef) + st.frames.capacity() * sizeof(Frame) +
+                      st.icode.stack_words.capacity() * 4 + st.icode.frames.capacity() * sizeof(machines::IcodeFrame) +
+                      st.t3.error.capacity() + st.icode.error.capacity() + st.t3.output.capacity() +
+                      st.icode.output.capacity();
     history_bytes[static_cast<std::size_t>(i)] += static_cast<double>(snap->own_bytes);
     const int id = next_snapshot++;
     snapshots[id] = std::move(snap);
@@ -156,11 +157,12 @@ int take_snapshot(int i, Slot& slot) {
 
 bool restore_snapshot(Slot& slot, const Snapshot& snap) {
     std::vector<std::int32_t> memory;
-    memory.swap(slot.s.memory);
+    memory.swap(memory_of(slot.kind, slot.s));
     slot.s = snap.state;
-    memory.swap(slot.s.memory);
+    memory.swap(memory_of(slot.kind, slot.s));
+    std::vector<std::int32_t>& live = memory_of(slot.kind, slot.s);
     for (std::size_t k = 0; k < page_count; ++k)
-        std::memcpy(slot.s.memory.data() + k * page_words, snap.pages[k]->data(), sizeof(Page));
+        std::memcpy(live.data() + k * page_words, snap.pages[k]->data(), sizeof(Page));
     return true;
 }
 
@@ -171,317 +173,65 @@ void free_snapshot(int id) {
     snapshots.erase(it);
 }
 
-Slot* slot_at(int i) { return i >= 0 && i < slot_count ? &slots[static_cast<std::size_t>(i)] : nullptr; }
-
 // ---- output into the history -------------------------------------------
 
-void emit(Slot& slot, const char* text, std::size_t n) {
+// Moves what the last step printed from the machine's output to the
+// history (text printed before, when the run is replayed, is there already).
+void drain(Slot& slot, std::string& printed) {
     State& s = slot.s;
+    const std::size_t n = printed.size();
     if (s.out_len + n > slot.history.size()) {
         slot.history.resize(s.out_len);
-        slot.history.append(text, n);
+        slot.history.append(printed);
     }
     s.out_len += n;
+    printed.clear();
 }
 
-void emit_number(Slot& slot, std::int32_t v) {
-    char buf[16];
-    int n = std::snprintf(buf, sizeof buf, "%d", v);
-    emit(slot, buf, static_cast<std::size_t>(n));
+// ---- one tick of each machine -----------------------------------------------
+
+void enter(State& s, std::int32_t callee, std::int32_t back, std::int32_t bp) {
+    s.frames.push_back(Frame{callee, back, bp, s.last_line});
+    s.last_line = 0;
 }
 
-void emit_char(Slot& slot, std::int32_t v) {
-    char c = static_cast<char>(v & 0xFF);
-    emit(slot, &c, 1);
+void leave(State& s) {
+    if (s.frames.empty()) return;
+    s.last_line = s.frames.back().caller_line;
+    s.frames.pop_back();
 }
 
-// ---- one step of the target machine --------------------------------------
-
-bool fail(Slot& slot, int status, const std::string& message) {
-    slot.s.status = status;
-    slot.s.error = message;
-    return false;
-}
-
-bool t3_fail(Slot& slot, int status, int line, const std::string& message) {
-    return fail(slot, status, machines::format("%s:%d: %s", slot.name.c_str(), line, message.c_str()));
-}
-
-bool t3_address(Slot& slot, std::int32_t base, std::int32_t disp, int line, std::int32_t& a) {
-    a = machines::wrap(std::int64_t{base} + disp);
-    if (a >= 0 && a < machines::MEMORY_WORDS) return true;
-    return t3_fail(slot, machines::status_bad_address, line,
-                   machines::format("address %d is outside memory (0 to %d)", a, machines::MEMORY_WORDS - 1));
-}
-
-// Executes one instruction; false when the program stopped or failed.
-bool t3_step(Slot& slot) {
-    using machines::T3Op;
+machines::Event t3_tick(Slot& slot) {
     State& s = slot.s;
-    const auto& code = slot.t3.code;
-    const std::size_t count = code.size();
-    if (s.pc < 0 || static_cast<std::size_t>(s.pc) >= count)
-        return t3_fail(slot, machines::status_bad_jump, count ? code[count - 1].line : slot.t3.end_line,
-                       "the program runs past its last instruction without a stop");
-    const machines::T3Instruction& in = code[static_cast<std::size_t>(s.pc)];
-    if (slot.limit != 0 && s.stats.instructions == slot.limit)
-        return t3_fail(slot, machines::status_step_limit, in.line,
-                       machines::format("step limit reached: %llu instructions executed without a stop",
-                                        static_cast<unsigned long long>(s.stats.instructions)));
-    ++s.stats.instructions;
-    auto& reg = s.reg;
-    auto set = [&](std::uint8_t rd, std::int32_t v) {
-        if (rd != 0) reg[rd] = v;
-    };
-    std::int32_t next = s.pc + 1;
-    switch (in.op) {
-    case T3Op::ld_imm: set(in.rd, in.value); break;
-    case T3Op::ld_mem:
-    case T3Op::ld_abs: {
-        std::int32_t a = 0;
-        if (!t3_address(slot, in.op == T3Op::ld_mem ? reg[in.ra] : 0, in.value, in.line, a)) return false;
-        ++s.stats.loads;
-        set(in.rd, s.memory[static_cast<std::size_t>(a)]);
-        break;
+    machines::T3State& m = s.t3;
+    const std::size_t pc = m.pc;
+    const machines::T3Op op = pc < slot.t3.code.size() ? slot.t3.code[pc].op : machines::T3Op::past_end;
+    const std::int32_t bp = m.reg[29];
+    const machines::Event e = machines::step_t3(slot.t3, m, slot.limit);
+    if (e == machines::Event::none || e == machines::Event::output) {
+        if (op == machines::T3Op::jal) enter(s, static_cast<std::int32_t>(m.pc), static_cast<std::int32_t>(pc) + 1, bp);
+        else if (op == machines::T3Op::jr) leave(s);
+        if (m.reg[31] > s.max_sp) s.max_sp = m.reg[31];
     }
-    case T3Op::st: {
-        std::int32_t a = 0;
-        if (!t3_address(slot, reg[in.ra], in.value, in.line, a)) return false;
-        ++s.stats.stores;
-        s.memory[static_cast<std::size_t>(a)] = reg[in.rb];
-        break;
-    }
-    case T3Op::alu: {
-        std::int32_t b = in.imm ? in.value : reg[in.rb];
-        if (in.alu == machines::AluOp::div && b == 0)
-            return t3_fail(slot, machines::status_division_by_zero, in.line, "division by zero");
-        set(in.rd, machines::alu(in.alu, reg[in.ra], b, s.flags));
-        break;
-    }
-    case T3Op::jmp:
-        if (machines::condition_holds(in.cond, s.flags)) {
-            if (in.target < 0)
-                return t3_fail(slot, machines::status_undefined, in.line,
-                               machines::format("jump to %s, which no line defines",
-                                                slot.t3.label[static_cast<std::size_t>(s.pc)].c_str()));
-            next = in.target;
-        }
-        break;
-    case T3Op::jal:
-        if (in.target < 0)
-            return t3_fail(slot, machines::status_undefined, in.line,
-                           machines::format("call of %s, which no line defines",
-                                            slot.t3.label[static_cast<std::size_t>(s.pc)].c_str()));
-        ++s.stats.calls;
-        s.frames.push_back(Frame{in.target, s.pc + 1, reg[29], s.last_line});
-        s.last_line = 0;
-        set(in.rd, s.pc + 1);
-        next = in.target;
-        break;
-    case T3Op::jr: {
-        std::int32_t to = reg[in.ra];
-        if (to < 0 || static_cast<std::size_t>(to) >= count)
-            return t3_fail(slot, machines::status_bad_jump, in.line,
-                           machines::format("jr %s: %d is no instruction's index (0 to %zu)",
-                                            machines::register_name(in.ra).c_str(), to, count - 1));
-        if (!s.frames.empty()) {
-            s.last_line = s.frames.back().caller_line;
-            s.frames.pop_back();
-        }
-        next = to;
-        break;
-    }
-    case T3Op::print: emit_number(slot, reg[in.ra]); break;
-    case T3Op::printch: emit_char(slot, reg[in.ra]); break;
-    case T3Op::stop: s.status = machines::status_stopped; return false;
-    }
-    if (reg[31] > s.max_sp) s.max_sp = reg[31];
-    s.pc = next;
-    return true;
+    if (e == machines::Event::output) drain(slot, m.output);
+    return e;
 }
 
-// ---- one step of the icode machine ---------------------------------------
-
-bool icode_fail(Slot& slot, int status, int at, const std::string& message) {
-    const auto& p = slot.icode;
-    if (at > 0 && at < p.code_top)
-        return fail(slot, status,
-                    machines::format("%s: position %d (%s): %s", slot.name.c_str(), at,
-                                     opcode_name(p.code[static_cast<std::size_t>(at)]), message.c_str()));
-    return fail(slot, status, machines::format("%s: position %d: %s", slot.name.c_str(), at, message.c_str()));
-}
-
-bool icode_step(Slot& slot) {
+machines::Event icode_tick(Slot& slot) {
     State& s = slot.s;
-    const auto& p = slot.icode;
-    const int pc = s.pc;
-    if (pc < 1 || pc >= p.code_top || !p.starts[static_cast<std::size_t>(pc)]) {
-        if (s.last == 0) return icode_fail(slot, machines::status_bad_jump, pc, "the code is empty");
-        if (pc == p.code_top && pc == s.last + opcode_size(p.code[static_cast<std::size_t>(s.last)]))
-            return icode_fail(slot, machines::status_bad_jump, s.last,
-                              "the program runs past the end of its code without a Stop");
-        return icode_fail(slot, machines::status_bad_jump, s.last,
-                          machines::format("continues at position %d, where no instruction starts", pc));
+    machines::IcodeState& m = s.icode;
+    const auto pc = static_cast<std::size_t>(m.pc);
+    const bool fetch = !m.outside && pc < slot.icode.records.size() && slot.icode.records[pc].op == machines::IcodeOp::fetch;
+    if (fetch && m.depth > m.base && m.stack_words[m.depth - 1] == m.bp) s.read_frame_word = true;
+    const std::size_t calls = m.frames.size();
+    const std::int32_t bp = m.bp;
+    const machines::Event e = machines::step_icode(slot.icode, m, slot.limit);
+    if (e == machines::Event::none || e == machines::Event::output) {
+        if (m.frames.size() > calls) enter(s, m.pc, m.rads, bp);
+        else if (m.frames.size() < calls) leave(s);
     }
-    if (slot.limit != 0 && s.stats.instructions == slot.limit)
-        return icode_fail(slot, machines::status_step_limit, pc,
-                          machines::format("step limit reached: %llu instructions executed without a Stop",
-                                           static_cast<unsigned long long>(s.stats.instructions)));
-    ++s.stats.instructions;
-    s.last = pc;
-    const auto at = static_cast<std::size_t>(pc);
-    const std::uint8_t op = p.code[at];
-    const int size = opcode_size(op);
-    const int a = size >= 3 ? p.code[at + 1] * 256 + p.code[at + 2] : 0;
-    int next = pc + size;
-    std::int32_t x = 0, y = 0;
-    auto push = [&](std::int32_t v) { s.stack.push_back(v); };
-    auto pop = [&](std::int32_t& v) {
-        if (s.stack.size() <= s.base) return icode_fail(slot, machines::status_stack_empty, pc, "pop from an empty stack");
-        v = s.stack.back();
-        s.stack.pop_back();
-        return true;
-    };
-    auto in_memory = [&](std::int64_t addr) {
-        if (addr >= 0 && addr < machines::MEMORY_WORDS) return true;
-        return icode_fail(slot, machines::status_bad_address, pc,
-                          machines::format("address %lld is outside memory (0 to %d)",
-                                           static_cast<long long>(addr), machines::MEMORY_WORDS - 1));
-    };
-    auto load = [&](std::int64_t addr, std::int32_t& v) {
-        if (!in_memory(addr)) return false;
-        ++s.stats.loads;
-        v = s.memory[static_cast<std::size_t>(addr)];
-        return true;
-    };
-    auto store = [&](std::int64_t addr, std::int32_t v) {
-        if (!in_memory(addr)) return false;
-        ++s.stats.stores;
-        s.memory[static_cast<std::size_t>(addr)] = v;
-        return true;
-    };
-    switch (op) {
-    case Lit: push(a); break;
-    case Lval: push(machines::wrap(std::int64_t{s.bp} - a)); break;
-    case Lvalg: push(machines::GLOBAL_BASE + a); break;
-    case Rval:
-        if (!load(machines::wrap(std::int64_t{s.bp} - a), x)) return false;
-        push(x);
-        break;
-    case Rvalg:
-        if (!load(machines::GLOBAL_BASE + a, x)) return false;
-        push(x);
-        break;
-    case Fetch:
-        if (!pop(x)) return false;
-        if (x == s.bp) s.read_frame_word = true;
-        if (!load(x, y)) return false;
-        push(y);
-        break;
-    case Set:
-        if (!pop(y) || !pop(x) || !store(x, y)) return false;
-        s.stack.resize(s.base);
-        break;
-    case Index:
-        if (!pop(y) || !pop(x)) return false;
-        push(machines::wrap(std::int64_t{x} + y));
-        break;
-    case Jmp: next = a; break;
-    case Jz:
-        if (!pop(x)) return false;
-        if (x == 0) next = a;
-        break;
-    case Call: {
-        if (a == 0) return icode_fail(slot, machines::status_undefined, pc, "call of a function that is never defined");
-        if (a >= p.code_top || p.function_at[static_cast<std::size_t>(a)] == 0)
-            return icode_fail(slot, machines::status_bad_jump, pc, machines::format("position %d holds no Func", a));
-        const auto& f = p.functions[static_cast<std::size_t>(p.function_at[static_cast<std::size_t>(a)])];
-        for (int j = f.pv; j >= 1; --j)
-            if (!pop(x) || !store(machines::wrap(std::int64_t{s.bp} + j), x)) return false;
-        ++s.stats.calls;
-        s.frames.push_back(Frame{a, next, s.bp, s.last_line});
-        s.last_line = 0;
-        s.bases.push_back(s.base);
-        s.base = s.stack.size();
-        s.rads = next;
-        next = a;
-        break;
-    }
-    case Func: {
-        const auto& f = p.functions[static_cast<std::size_t>(p.function_at[at])];
-        s.bp = machines::wrap(std::int64_t{s.bp} + f.pv + f.lv + 1);
-        if (f.callq && !store(s.bp, s.rads)) return false;
-        break;
-    }
-    case Undef: break;
-    case Ret0:
-    case Ret1: {
-        const auto& f = p.functions[static_cast<std::size_t>(p.owner[at])];
-        if (op == Ret1) {
-            if (!pop(x)) return false;
-            s.retv = x;
-        }
-        if (f.callq && !load(s.bp, s.rads)) return false;
-        s.bp = machines::wrap(std::int64_t{s.bp} - (f.pv + f.lv + 1));
-        if (s.frames.empty()) return icode_fail(slot, machines::status_bad_jump, pc, "return without a call");
-        s.stack.resize(s.base);
-        s.base = s.bases.back();
-        s.bases.pop_back();
-        const int callee = p.function_at[static_cast<std::size_t>(s.frames.back().callee)];
-        if (p.functions[static_cast<std::size_t>(callee)].retq) push(s.retv);
-        s.last_line = s.frames.back().caller_line;
-        s.frames.pop_back();
-        next = s.rads;
-        break;
-    }
-    case Stop: s.status = machines::status_stopped; return false;
-    case Add:
-    case Sub:
-    case Mul:
-    case Div:
-    case And:
-    case Or: {
-        if (!pop(y) || !pop(x)) return false;
-        if (op == Div && y == 0) return icode_fail(slot, machines::status_division_by_zero, pc, "division by zero");
-        static constexpr machines::AluOp alu_of[] = {machines::AluOp::add, machines::AluOp::sub,
-                                                     machines::AluOp::mul, machines::AluOp::div,
-                                                     machines::AluOp::and_, machines::AluOp::or_};
-        const int k = op == And ? 4 : op == Or ? 5 : op - Add;
-        machines::Flags unused;
-        push(machines::alu(alu_of[k], x, y, unused));
-        break;
-    }
-    case Minus:
-        if (!pop(x)) return false;
-        push(machines::wrap(-std::int64_t{x}));
-        break;
-    case Not:
-        if (!pop(x)) return false;
-        push(~x);
-        break;
-    case Lt:
-    case Le:
-    case Eq:
-    case Ne:
-    case Ge:
-    case Gt: {
-        if (!pop(y) || !pop(x)) return false;
-        bool holds = op == Lt ? x < y : op == Le ? x <= y : op == Eq ? x == y : op == Ne ? x != y : op == Ge ? x >= y : x > y;
-        push(holds ? 1 : 0);
-        break;
-    }
-    case Print:
-        if (!pop(x)) return false;
-        emit_number(slot, x);
-        break;
-    case Printch:
-        if (!pop(x)) return false;
-        emit_char(slot, x);
-        break;
-    default: break;
-    }
-    s.pc = next;
-    return true;
+    if (e == machines::Event::output) drain(slot, m.output);
+    return e;
 }
 
 // ---- the run loop ----------------------------------------------------------
@@ -490,7 +240,27 @@ std::int32_t line_at(const Slot& slot, std::int32_t pc) {
     return pc >= 0 && static_cast<std::size_t>(pc) < slot.line_of.size() ? slot.line_of[static_cast<std::size_t>(pc)] : 0;
 }
 
-std::int32_t bp_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.reg[29] : slot.s.bp; }
+std::int32_t bp_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.t3.reg[29] : slot.s.icode.bp; }
+
+std::int32_t pc_of(const Slot& slot) {
+    return slot.kind == Kind::t3 ? static_cast<std::int32_t>(slot.s.t3.pc) : slot.s.icode.pc;
+}
+
+// The exit status once the run is over, else -1.
+int status_of(const Slot& slot) {
+    if (!slot.loaded) return slot.load_status;
+    const machines::Event end = slot.kind == Kind::t3 ? slot.s.t3.end : slot.s.icode.end;
+    if (end == machines::Event::none) return -1;
+    return slot.kind == Kind::t3 ? slot.s.t3.status : slot.s.icode.status;
+}
+
+const std::string& error_of(const Slot& slot) {
+    if (!slot.loaded) return slot.load_error;
+    return slot.kind == Kind::t3 ? slot.s.t3.error : slot.s.icode.error;
+}
+
+const machines::Stats& stats_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.t3.stats : slot.s.icode.stats; }
+std::uint64_t steps_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.t3.steps : slot.s.icode.steps; }
 
 // True when the state meets the slot's stop conditions. A line starts
 // where the instruction's source line differs from the last line executed
@@ -498,38 +268,42 @@ std::int32_t bp_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.reg
 bool meets(const Slot& slot) {
     const bool shallow = slot.s.frames.size() <= slot.depth_limit;
     if ((slot.mode & stop_at_depth) && shallow) return true;
-    const std::int32_t line = line_at(slot, slot.s.pc);
+    const std::int32_t pc = pc_of(slot);
+    const std::int32_t line = line_at(slot, pc);
     if (line == 0 || line == slot.s.last_line) return false;
-    if ((slot.mode & stop_at_breakpoint) && static_cast<std::size_t>(slot.s.pc) < slot.marked.size() &&
-        slot.marked[static_cast<std::size_t>(slot.s.pc)])
+    if ((slot.mode & stop_at_breakpoint) && pc >= 0 && static_cast<std::size_t>(pc) < slot.marked.size() &&
+        slot.marked[static_cast<std::size_t>(pc)])
         return true;
     return (slot.mode & stop_at_line) && shallow;
 }
 
 // One tick: the line about to be executed becomes the call's last line
 // (a call keeps it in its frame and starts with none), then the step.
+// False when the run is over.
 bool tick(Slot& slot) {
-    const std::int32_t line = line_at(slot, slot.s.pc);
+    const std::int32_t line = line_at(slot, pc_of(slot));
     if (line != 0) slot.s.last_line = line;
-    const bool going = slot.kind == Kind::t3 ? t3_step(slot) : icode_step(slot);
+    const machines::Event e = slot.kind == Kind::t3 ? t3_tick(slot) : icode_tick(slot);
     ++slot.s.ticks;
-    return going;
+    return e == machines::Event::none || e == machines::Event::output;
 }
 
-Event run(Slot& slot, std::uint64_t budget) {
-    if (slot.s.status >= 0) return slot.s.status == 0 ? Event::stopped : Event::error;
+Outcome ended(const Slot& slot) { return status_of(slot) == 0 ? Outcome::stopped : Outcome::error; }
+
+Outcome run(Slot& slot, std::uint64_t budget) {
+    if (status_of(slot) >= 0) return ended(slot);
     for (std::uint64_t i = 0; i < budget; ++i) {
-        if (!tick(slot)) return slot.s.status == 0 ? Event::stopped : Event::error;
-        if (slot.mode != 0 && meets(slot)) return Event::hit;
+        if (!tick(slot)) return ended(slot);
+        if (slot.mode != 0 && meets(slot)) return Outcome::hit;
     }
-    return Event::budget;
+    return Outcome::budget;
 }
 
 // Runs up to tick `upto` and answers the last tick before it (from the
 // current one on) whose state meets the stop conditions, or -1.
 double scan(Slot& slot, std::uint64_t upto) {
     double found = -1;
-    while (slot.s.ticks < upto && slot.s.status < 0) {
+    while (slot.s.ticks < upto && status_of(slot) < 0) {
         if (meets(slot)) found = static_cast<double>(slot.s.ticks);
         tick(slot);
     }
@@ -538,11 +312,9 @@ double scan(Slot& slot, std::uint64_t upto) {
 
 void reset(Slot& slot) {
     slot.s = State{};
-    if (slot.kind == Kind::icode) slot.s.pc = 1;
-    if (!slot.loaded) {
-        slot.s.status = slot.load_status;
-        slot.s.error = slot.load_error;
-    }
+    std::vector<std::int32_t>& unused = slot.kind == Kind::t3 ? slot.s.icode.memory : slot.s.t3.memory;
+    unused.clear();
+    unused.shrink_to_fit();
 }
 
 }  // namespace runview
@@ -559,24 +331,24 @@ EMSCRIPTEN_KEEPALIVE int machines_load(int i, int kind, const std::uint8_t* byte
     *slot = Slot{};
     last_pages[static_cast<std::size_t>(i)].clear();
     slot->kind = kind == 0 ? Kind::t3 : Kind::icode;
-    slot->name = name;
     machines::RunResult r;
     const auto n = static_cast<std::size_t>(len);
     if (slot->kind == Kind::t3)
-        slot->loaded = machines::load_t3(std::string_view(reinterpret_cast<const char*>(bytes), n), slot->name, slot->t3, r);
+        slot->loaded = machines::load_t3(std::string_view(reinterpret_cast<const char*>(bytes), n), name, slot->t3, r);
     else
-        slot->loaded = machines::load_icode(std::span<const std::uint8_t>(bytes, n), slot->name, slot->icode, r);
+        slot->loaded = machines::load_icode(std::span<const std::uint8_t>(bytes, n), name, slot->icode, r);
     slot->load_status = r.status;
     slot->load_error = r.error;
     reset(*slot);
     return slot->loaded ? 0 : r.status;
 }
 
-// Number of positions a pc can take (instructions, or code positions).
+// Number of places a pc can name: the instructions and the end marker, or
+// the code positions and the one past them.
 EMSCRIPTEN_KEEPALIVE int machines_pc_count(int i) {
     Slot* slot = slot_at(i);
-    if (!slot) return 0;
-    return slot->kind == Kind::t3 ? static_cast<int>(slot->t3.code.size()) : slot->icode.code_top;
+    if (!slot || !slot->loaded) return 0;
+    return static_cast<int>(slot->kind == Kind::t3 ? slot->t3.code.size() : slot->icode.records.size());
 }
 
 // The file line of instruction `k` of the assembly text.
@@ -589,14 +361,14 @@ EMSCRIPTEN_KEEPALIVE int machines_t3_line(int i, int k) {
 EMSCRIPTEN_KEEPALIVE std::int32_t* machines_lines(int i) {
     Slot* slot = slot_at(i);
     if (!slot) return nullptr;
-    slot->line_of.assign(static_cast<std::size_t>(machines_pc_count(i)), 0);
+    slot->line_of.assign(static_cast<std::size_t>(machines_pc_count(i)) + 1, 0);
     return slot->line_of.data();
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint8_t* machines_marks(int i) {
     Slot* slot = slot_at(i);
     if (!slot) return nullptr;
-    slot->marked.assign(static_cast<std::size_t>(machines_pc_count(i)), 0);
+    slot->marked.assign(static_cast<std::size_t>(machines_pc_count(i)) + 1, 0);
     return slot->marked.data();
 }
 
@@ -615,9 +387,10 @@ EMSCRIPTEN_KEEPALIVE void machines_reset(int i) {
     if (Slot* slot = slot_at(i)) reset(*slot);
 }
 
+// Runs at most `budget` ticks; answers how it ended (runview::Outcome).
 EMSCRIPTEN_KEEPALIVE int machines_run(int i, double budget) {
     Slot* slot = slot_at(i);
-    if (!slot) return static_cast<int>(Event::error);
+    if (!slot) return static_cast<int>(Outcome::error);
     return static_cast<int>(run(*slot, static_cast<std::uint64_t>(budget)));
 }
 
@@ -648,46 +421,59 @@ EMSCRIPTEN_KEEPALIVE double machines_history_bytes(int i) {
 // ---- reading a slot's state ----
 
 EMSCRIPTEN_KEEPALIVE double machines_ticks(int i) { return slot_at(i) ? static_cast<double>(slot_at(i)->s.ticks) : 0; }
-EMSCRIPTEN_KEEPALIVE int machines_status(int i) { return slot_at(i) ? slot_at(i)->s.status : -1; }
-EMSCRIPTEN_KEEPALIVE const char* machines_error(int i) { return slot_at(i) ? slot_at(i)->s.error.c_str() : ""; }
-EMSCRIPTEN_KEEPALIVE int machines_pc(int i) { return slot_at(i) ? slot_at(i)->s.pc : 0; }
+EMSCRIPTEN_KEEPALIVE int machines_status(int i) { return slot_at(i) ? status_of(*slot_at(i)) : -1; }
+EMSCRIPTEN_KEEPALIVE const char* machines_error(int i) { return slot_at(i) ? error_of(*slot_at(i)).c_str() : ""; }
+EMSCRIPTEN_KEEPALIVE int machines_pc(int i) { return slot_at(i) ? pc_of(*slot_at(i)) : 0; }
 EMSCRIPTEN_KEEPALIVE int machines_depth(int i) { return slot_at(i) ? static_cast<int>(slot_at(i)->s.frames.size()) : 0; }
 EMSCRIPTEN_KEEPALIVE int machines_bp(int i) { return slot_at(i) ? bp_of(*slot_at(i)) : 0; }
-EMSCRIPTEN_KEEPALIVE int machines_last_line(int i) { return slot_at(i) ? slot_at(i)->s.last_line : 0; }
 EMSCRIPTEN_KEEPALIVE int machines_max_sp(int i) { return slot_at(i) ? slot_at(i)->s.max_sp : 0; }
 EMSCRIPTEN_KEEPALIVE int machines_read_frame_word(int i) { return slot_at(i) && slot_at(i)->s.read_frame_word; }
 
+// The statistics of --stats: 0 instructions, 1 loads, 2 stores, 3 calls.
 EMSCRIPTEN_KEEPALIVE double machines_stat(int i, int which) {
     Slot* slot = slot_at(i);
     if (!slot) return 0;
-    const machines::Stats& st = slot->s.stats;
-    const std::uint64_t v[] = {st.instructions, st.loads, st.stores, st.calls};
+    const machines::Stats& st = stats_of(*slot);
+    const std::uint64_t v[] = {steps_of(*slot), st.loads, st.stores, st.calls};
     return which >= 0 && which < 4 ? static_cast<double>(v[which]) : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE std::int32_t* machines_memory(int i) { return slot_at(i) ? slot_at(i)->s.memory.data() : nullptr; }
+EMSCRIPTEN_KEEPALIVE std::int32_t* machines_memory(int i) {
+    Slot* slot = slot_at(i);
+    return slot ? memory_of(slot->kind, slot->s).data() : nullptr;
+}
 
 // Registers: the 32 of the target; on the icode machine bp, rads, retv.
 EMSCRIPTEN_KEEPALIVE std::int32_t* machines_registers(int i) {
     Slot* slot = slot_at(i);
     if (!slot) return nullptr;
-    if (slot->kind == Kind::icode) {
-        slot->s.reg[0] = slot->s.bp;
-        slot->s.reg[1] = slot->s.rads;
-        slot->s.reg[2] = slot->s.retv;
-    }
-    return slot->s.reg.data();
+    if (slot->kind == Kind::t3) return slot->s.t3.reg.data();
+    const machines::IcodeState& m = slot->s.icode;
+    slot->icode_registers = {m.bp, m.rads, m.retv};
+    return slot->icode_registers.data();
 }
 
+// The target's flags: 1 zero, 2 negative, 4 overflow.
 EMSCRIPTEN_KEEPALIVE int machines_flags(int i) {
     Slot* slot = slot_at(i);
-    if (!slot) return 0;
-    return (slot->s.flags.z ? 1 : 0) | (slot->s.flags.n ? 2 : 0) | (slot->s.flags.v ? 4 : 0);
+    if (!slot || slot->kind != Kind::t3) return 0;
+    const machines::Flags f = slot->s.t3.flags();
+    return (f.z ? 1 : 0) | (f.n ? 2 : 0) | (f.v ? 4 : 0);
 }
 
-EMSCRIPTEN_KEEPALIVE std::int32_t* machines_stack(int i) { return slot_at(i) ? slot_at(i)->s.stack.data() : nullptr; }
-EMSCRIPTEN_KEEPALIVE int machines_stack_size(int i) { return slot_at(i) ? static_cast<int>(slot_at(i)->s.stack.size()) : 0; }
-EMSCRIPTEN_KEEPALIVE int machines_stack_base(int i) { return slot_at(i) ? static_cast<int>(slot_at(i)->s.base) : 0; }
+// The icode machine's operand stack, bottom first, and where the running
+// function's part of it begins.
+EMSCRIPTEN_KEEPALIVE std::int32_t* machines_stack(int i) {
+    return slot_at(i) ? slot_at(i)->s.icode.stack_words.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int machines_stack_size(int i) {
+    Slot* slot = slot_at(i);
+    return slot && slot->kind == Kind::icode ? static_cast<int>(slot->s.icode.depth) : 0;
+}
+EMSCRIPTEN_KEEPALIVE int machines_stack_base(int i) {
+    Slot* slot = slot_at(i);
+    return slot && slot->kind == Kind::icode ? static_cast<int>(slot->s.icode.base) : 0;
+}
 
 // The frames as rows of four: callee, return position, bp at the call, caller's line.
 EMSCRIPTEN_KEEPALIVE std::int32_t* machines_frames(int i) {

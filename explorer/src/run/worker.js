@@ -283,7 +283,8 @@ export function workerMain(scope, createModule) {
     const tl = timelines[name];
     const slot = tl.slot;
     const pc = M._machines_pc(slot);
-    const regs = Array.from(M.HEAP32.subarray(M._machines_registers(slot) >> 2, (M._machines_registers(slot) >> 2) + 32));
+    const rp = M._machines_registers(slot) >> 2;
+    const regs = Array.from(M.HEAP32.subarray(rp, rp + (name === 't3' ? 32 : 3)));
     const stackSize = M._machines_stack_size(slot);
     const sp = M._machines_stack(slot) >> 2;
     const frameCount = M._machines_frame_count(slot);
