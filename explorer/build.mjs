@@ -56,7 +56,7 @@ function emEnv() {
 }
 
 const compileFlags = () => [
-  '-std=c++20', '-O2', '-Wall', '-Wextra', '-fexceptions',
+  '-std=c++20', '-O2', '-Wall', '-Wextra', '-fwasm-exceptions',
   `-DCOMPILE_VERSION="${projectVersion()}"`, `-I${root}`,
 ];
 
@@ -98,12 +98,12 @@ function newestInput(source) {
   return Math.max(headerTime, fs.statSync(source).mtimeMs);
 }
 
-async function linkModule(objects, exportName, exported, outFile) {
-  const flags = [
-    '-O2', '-fexceptions', '-sSINGLE_FILE=1', '-sMODULARIZE=1', `-sEXPORT_NAME=${exportName}`,
+async function linkModule(objects, exportName, exported, outFile, extra = []) {
+  const flags = [...extra,
+    '-O2', '-fwasm-exceptions', '-sSINGLE_FILE=1', '-sMODULARIZE=1', `-sEXPORT_NAME=${exportName}`,
     '-sALLOW_MEMORY_GROWTH=1', '-sENVIRONMENT=web,worker,node',
     `-sEXPORTED_FUNCTIONS=${['_malloc', '_free', ...exported].join(',')}`,
-    '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8',
+    '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAP32',
   ];
   await run('em++', [...flags, ...objects, '-o', outFile], { env: emEnv() });
 }
@@ -114,11 +114,12 @@ async function buildCompiler(out, objDir) {
   sources.push(path.join(here, 'wasm', 'compiler_module.cpp'));
   if (process.env.EXPLORER_EXTRA_SOURCES) sources.push(...process.env.EXPLORER_EXTRA_SOURCES.split(':'));
   const objects = await compileObjects(sources, path.join(objDir, 'compiler'));
-  await linkModule(objects, 'createCompilerModule', ['_explorer_compile'], path.join(out, 'compiler.js'));
+  await linkModule(objects, 'createCompilerModule', ['_explorer_compile', '_explorer_bytes', '_explorer_bytes_size', '_explorer_ints', '_explorer_ints_size'], path.join(out, 'compiler.js'));
 }
 
-// The functions a module exports: every `extern "C"` function defined in
-// its binding file, found by the names it declares there.
+// The C functions a module exports: every function defined in its binding
+// file whose name starts with machines_ or explorer_ (a binding that
+// includes emscripten/bind.h is linked with embind as well).
 function exportedFunctions(binding) {
   const text = fs.readFileSync(binding, 'utf8');
   const names = [...text.matchAll(/^\s*[A-Za-z_][\w\s\*&:<>]*?\b(\w+)\s*\([^;{]*\)\s*\{/gm)]
@@ -133,7 +134,8 @@ async function buildMachines(out, objDir) {
   const sources = librarySources(path.join(dir, 'CMakeLists.txt'), 'machines_core').map(s => path.join(dir, s));
   sources.push(binding);
   const objects = await compileObjects(sources, path.join(objDir, 'machines'));
-  await linkModule(objects, 'createMachinesModule', exportedFunctions(binding), path.join(out, 'machines.js'));
+  const embind = fs.readFileSync(binding, 'utf8').includes('emscripten/bind.h') ? ['--bind'] : [];
+  await linkModule(objects, 'createMachinesModule', exportedFunctions(binding), path.join(out, 'machines.js'), embind);
   return true;
 }
 

@@ -21,23 +21,44 @@ export function textOf(bytes) {
 
 export async function loadCompiler() {
   const module = await globalThis.createCompilerModule();
+  const bytes = which => {
+    const at = module._explorer_bytes(which);
+    return textOf(module.HEAPU8.subarray(at, at + module._explorer_bytes_size(which)));
+  };
+  const ints = which => {
+    const at = module._explorer_ints(which) >> 2;
+    return Array.from(module.HEAP32.subarray(at, at + module._explorer_ints_size(which)));
+  };
   return {
-    compile(source, name) {
-      const started = performance.now();
-      const bytes = bytesOf(source);
-      const nameBytes = bytesOf(name);
-      const sourcePtr = module._malloc(bytes.length + 1);
-      const namePtr = module._malloc(nameBytes.length + 1);
-      module.HEAPU8.set(bytes, sourcePtr);
-      module.HEAPU8.set(nameBytes, namePtr);
-      module.HEAPU8[namePtr + nameBytes.length] = 0;
-      const jsonPtr = module._explorer_compile(sourcePtr, bytes.length, namePtr);
-      module._free(sourcePtr);
-      module._free(namePtr);
+    module,
+    // The latest result, read from the module's memory.
+    read(jsonPtr) {
       let end = jsonPtr;
       const heap = module.HEAPU8;
       while (heap[end] !== 0) ++end;
       const raw = JSON.parse(textOf(heap.subarray(jsonPtr, end)));
+      raw.stdout = bytes(0);
+      raw.t3 = raw.t3Written ? bytes(1) : null;
+      raw.out = raw.outWritten ? bytes(2) : null;
+      raw.lst = raw.lstWritten ? bytes(3) : null;
+      raw.lineOfPosition = ints(0);
+      raw.lstPositions = ints(1);
+      raw.t3Positions = ints(2);
+      return raw;
+    },
+    compile(source, name) {
+      const started = performance.now();
+      const sourceBytes = bytesOf(source);
+      const nameBytes = bytesOf(name);
+      const sourcePtr = module._malloc(sourceBytes.length + 1);
+      const namePtr = module._malloc(nameBytes.length + 1);
+      module.HEAPU8.set(sourceBytes, sourcePtr);
+      module.HEAPU8.set(nameBytes, namePtr);
+      module.HEAPU8[namePtr + nameBytes.length] = 0;
+      const jsonPtr = module._explorer_compile(sourcePtr, sourceBytes.length, namePtr);
+      module._free(sourcePtr);
+      module._free(namePtr);
+      const raw = this.read(jsonPtr);
       raw.milliseconds = performance.now() - started;
       return raw;
     },

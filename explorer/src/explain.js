@@ -76,10 +76,23 @@ function definitions(source) {
   return found;
 }
 
+// The line (from 1) of an index into text; the line starts of the last
+// text asked about are kept.
+const starts = { text: null, list: [] };
 function lineAt(text, index) {
-  let line = 1;
-  for (let i = 0; i < index; ++i) if (text.charCodeAt(i) === 10) ++line;
-  return line;
+  if (starts.text !== text) {
+    starts.text = text;
+    starts.list = [0];
+    for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.list.push(i + 1);
+  }
+  let low = 0;
+  let high = starts.list.length - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >> 1;
+    if (starts.list[mid] <= index) low = mid;
+    else high = mid - 1;
+  }
+  return low + 1;
 }
 
 // The body of the definition of `name` that starts on `line`, or ''.
@@ -103,8 +116,10 @@ function startOfLine(source, line) {
 // Notes for learners on a result: [{line, text}], line 0 for the program.
 export function notes(source, result, sourceLimit = 10000) {
   const list = [];
-  if (source.length > sourceLimit) {
-    list.push({ line: 0, text: `The source is ${source.length} bytes; only the first ${sourceLimit} are read.` });
+  // The compiler keeps a CR LF as one line end, so it counts them as one.
+  const kept = source.replace(/\r\n/g, '\n').length;
+  if (kept > sourceLimit) {
+    list.push({ line: 0, text: `The source is longer than the ${sourceLimit} bytes the compiler reads: the rest is cut off.` });
   }
   const functions = result.functions || [];
   const defs = definitions(source.slice(0, sourceLimit));

@@ -18,7 +18,7 @@ import { explain, notes, problemWords } from './explain.js';
 import { encodeFragment, decodeFragment } from './share.js';
 import { mountRunPanel } from './run/panel.js';
 
-const debounceMs = 20;
+const debounceMs = 10;
 const $ = id => document.getElementById(id);
 
 // Line classes of the editor: a map from line number to class text,
@@ -74,7 +74,7 @@ class Explorer {
     });
     this.editor.contentDOM.addEventListener('mousemove', event => {
       const pos = this.editor.posAtCoords({ x: event.clientX, y: event.clientY });
-      if (pos !== null) this.fromSource(this.editor.state.doc.lineAt(pos).number, 'mouse');
+      if (pos !== null) this.fromSource(this.editor.state.doc.lineAt(pos).number);
     });
     this.editor.contentDOM.addEventListener('mouseleave', () => this.clearHighlight());
   }
@@ -82,12 +82,11 @@ class Explorer {
   editorUpdate(update) {
     if (update.docChanged) {
       clearTimeout(this.timer);
-      this.typedAt = this.typedAt || performance.now();
       this.timer = setTimeout(() => this.compileNow(), debounceMs);
     }
     if (update.selectionSet && !update.docChanged && update.view.hasFocus) {
       const line = update.state.doc.lineAt(update.state.selection.main.head).number;
-      this.fromSource(line, 'cursor');
+      this.fromSource(line);
     }
   }
 
@@ -110,6 +109,8 @@ class Explorer {
     for (const box of document.querySelectorAll('[data-toggle]')) {
       box.addEventListener('change', () => {
         $(box.dataset.toggle).hidden = !box.checked;
+        this.showInterleaved();
+        for (const view of Object.values(this.viewsByName)) view.render(true);
       });
     }
     for (const [button, file] of [['save-out', 'out'], ['save-lst', 'lst'], ['save-t3', 't3']]) {
@@ -132,6 +133,7 @@ class Explorer {
     const now = parseFloat(getComputedStyle(root).getPropertyValue('--font-size')) || 14;
     const size = Math.max(8, Math.min(40, now + step));
     root.style.setProperty('--font-size', `${size}px`);
+    for (const view of Object.values(this.viewsByName)) view.h = 0;
     this.editor.requestMeasure();
   }
 
@@ -185,11 +187,6 @@ class Explorer {
     window.explorer.compiles += 1;
     history.replaceState(null, '', encodeFragment(location.hash, source));
     for (const listener of this.listeners) listener(this.latest());
-    const typedAt = this.typedAt;
-    this.typedAt = 0;
-    requestAnimationFrame(() => {
-      window.explorer.timing = { compile: raw.milliseconds, repaint: typedAt ? performance.now() - typedAt : null };
-    });
   }
 
   latest() {
@@ -209,7 +206,9 @@ class Explorer {
     this.viewsByName.lst.show(lst);
     this.viewsByName.t3.show(t3);
     this.viewsByName.obj.show(this.objectViewLines(raw));
-    this.viewsByName.mix.show(this.interleavedLines(lst, t3));
+    // The interleaved view is built when it is shown.
+    this.mixLines = () => this.interleavedLines(lst, t3);
+    this.showInterleaved();
     this.showMessages(raw);
     this.paintEditor();
     $('save-out').disabled = raw.out === null;
@@ -224,7 +223,7 @@ class Explorer {
   listingLines(raw) {
     return splitLines(raw.lst || '').map((text, i) => {
       const position = raw.lstPositions[i] ?? -1;
-      return { html: listingHtml(text), text, position, source: this.sourceOf(position) };
+      return { format: listingHtml, text, position, source: this.sourceOf(position) };
     });
   }
 
@@ -232,16 +231,26 @@ class Explorer {
     return splitLines(raw.t3 || '').map((text, i) => {
       const position = raw.t3Positions[i] ?? -1;
       const problem = /^(zstack underflow|ztack overflow|ERR: unknown opcode)/.test(text);
-      return { html: assemblyHtml(text), text, position, source: this.sourceOf(position), problem };
+      return { format: assemblyHtml, text, position, source: this.sourceOf(position), problem };
     });
   }
 
   objectViewLines(raw) {
     if (raw.out === null) return [];
     return objectLines(bytesOf(raw.out)).map(l => ({
-      html: escape(l.text) + (l.op ? `<span class="op" data-doc="${escape(icodeDoc(l.op))}">${escape(l.op)}</span>${escape(l.rest)}` : ''),
+      format: () => {
+        const { text, op, rest } = l.describe();
+        return escape(text) + (op ? `<span class="op" data-doc="${escape(icodeDoc(op))}">${escape(op)}</span>${escape(rest)}` : '');
+      },
       position: l.position, source: this.sourceOf(l.position),
     }));
+  }
+
+  showInterleaved() {
+    if (!this.mixLines || $('view-mix').hidden) return;
+    this.viewsByName.mix.show(this.mixLines());
+    this.mixLines = null;
+    if (this.highlighted) this.highlight(new Set(this.highlighted.positions), new Set(this.highlighted.sources), null);
   }
 
   // Each source line, then the listing and assembly lines of its code.
@@ -250,7 +259,7 @@ class Explorer {
     const add = (l, tag) => {
       const key = l.source;
       if (!byLine.has(key)) byLine.set(key, []);
-      byLine.get(key).push({ ...l, html: `<span class="tag">${tag}</span>${l.html}` });
+      byLine.get(key).push({ ...l, tag, html: undefined });
     };
     for (const l of lst) if (l.position > 0) add(l, 'icode ');
     for (const l of t3) if (l.position > 0) add(l, 'asm   ');
@@ -324,9 +333,9 @@ class Explorer {
     this.paintEditor();
   }
 
-  fromSource(line, how) {
+  fromSource(line) {
     const positions = this.positionsOfLine?.get(line) || new Set();
-    this.highlight(positions, new Set([line]), null, how);
+    this.highlight(positions, new Set([line]), null);
   }
 
   fromView(view, n) {
@@ -337,7 +346,7 @@ class Explorer {
     const line = view.lines[n - 1];
     if (!line) return;
     if (line.kind === 'source') {
-      this.fromSource(line.source, 'view');
+      this.fromSource(line.source);
       return;
     }
     const positions = line.position > 0 ? new Set([line.position]) : new Set();
@@ -351,7 +360,7 @@ class Explorer {
   // Marks the lines of `positions` in every view and `sources` in the
   // editor, and scrolls each to its first marked line (not the view the
   // mouse or cursor is in).
-  highlight(positions, sources, origin, how) {
+  highlight(positions, sources, origin) {
     this.highlighted = { positions: [...positions], sources: [...sources] };
     for (const view of Object.values(this.viewsByName)) {
       const lines = view.lines.flatMap((l, i) =>
@@ -365,7 +374,6 @@ class Explorer {
     if (origin && first && first <= this.editor.state.doc.lines) {
       this.editor.dispatch({ effects: EditorView.scrollIntoView(this.editor.state.doc.line(first).from, { y: 'nearest' }) });
     }
-    void how;
   }
 
   download(file) {
@@ -429,6 +437,8 @@ async function start() {
     markAssembly: (cls, lines) => page.viewsByName.t3.mark(cls, lines),
   });
   document.documentElement.dataset.ready = 'true';
+  // When the first compile is on screen (for the benchmark).
+  requestAnimationFrame(() => setTimeout(() => { window.explorer.shownAt = performance.now(); }));
 }
 
 start();

@@ -28,7 +28,8 @@ function headerLines(bytes) {
     const end = Math.min(at + 2, bytes.length);
     const value = end - at === 2 ? (bytes[at] << 8) | bytes[at + 1] : null;
     const shown = value === null ? '(cut short)' : w === 0 ? `0x${hex(value, 4)}` : String(value);
-    lines.push({ text: `${hex(at, 4)}  ${byteText(bytes, at, end).padEnd(15)}  ${headerNames[w]} = ${shown}`, position: -1 });
+    const text = `${hex(at, 4)}  ${byteText(bytes, at, end).padEnd(15)}  ${headerNames[w]} = ${shown}`;
+    lines.push({ position: -1, describe: () => ({ text }) });
   }
   return lines;
 }
@@ -38,17 +39,22 @@ function headerLines(bytes) {
 export function objectLines(bytes) {
   const lines = headerLines(bytes);
   for (let at = headerSize; at < bytes.length;) {
-    const op = bytes[at];
-    const [name, size] = opcodes[op] || ['?', 1];
+    const [name, size] = opcodes[bytes[at]] || ['?', 1];
     const end = Math.min(at + size, bytes.length);
-    const operands = [];
-    for (let i = at + 1; i + 1 < end; i += 2) operands.push((bytes[i] << 8) | bytes[i + 1]);
-    const position = at - 15;
-    lines.push({
-      text: `${hex(at, 4)}  ${byteText(bytes, at, end).padEnd(15)}  ${String(position).padStart(5)} `,
-      op: name, rest: ` ${operands.join(' ')}${end - at < size ? ' (cut short)' : ''}`, position,
-    });
+    lines.push({ position: at - 15, describe: describer(bytes, at, end, name, size) });
     at = end;
   }
   return lines;
+}
+
+// The text of one instruction's line, made when it is shown.
+function describer(bytes, at, end, name, size) {
+  return () => {
+    const operands = [];
+    for (let i = at + 1; i + 1 < end; i += 2) operands.push((bytes[i] << 8) | bytes[i + 1]);
+    return {
+      text: `${hex(at, 4)}  ${byteText(bytes, at, end).padEnd(15)}  ${String(at - 15).padStart(5)} `,
+      op: name, rest: ` ${operands.join(' ')}${end - at < size ? ' (cut short)' : ''}`,
+    };
+  };
 }

@@ -51,38 +51,85 @@ function opHtml(name, doc) {
 export class LineView {
   // element: the scrolling container; onLine(view, lineNumber) when the
   // mouse or the cursor comes onto a line (0 when it leaves the view).
+  // Only the rows in sight (and a margin) exist in the page: a view of
+  // thousands of lines costs no more to refresh than one screenful.
   constructor(name, element, onLine) {
     this.name = name;
     this.element = element;
     this.onLine = onLine;
-    this.lines = [];   // {html, position, source}
+    this.lines = [];   // {html, position, source, kind}
     this.cursor = 0;
     this.markers = new Map();  // class -> Set of line numbers
+    this.range = null;
+    this.inner = document.createElement('div');
+    this.inner.className = 'rows';
+    element.append(this.inner);
     element.tabIndex = 0;
     element.addEventListener('mouseover', event => this.hover(event));
     element.addEventListener('mouseleave', () => onLine(this, 0, 'mouse'));
     element.addEventListener('click', event => this.click(event));
     element.addEventListener('keydown', event => this.key(event));
+    // Sizes are read where the layout is known (the scroll event, the
+    // resize observer), so that drawing never forces a layout of its own.
+    this.top = 0;
+    this.height = 0;
+    this.h = 0;
+    element.addEventListener('scroll', () => {
+      this.top = element.scrollTop;
+      this.render(false);
+    });
+    new ResizeObserver(entries => {
+      this.height = entries[entries.length - 1].contentRect.height;
+      this.h = 0;
+      this.render(true);
+    }).observe(element);
   }
 
-  // lines: [{html, position, source}], source the source line (0 for none).
+  // lines: [{position, source, kind, tag, and html or text with format}]:
+  // source is the source line (0 for none); a row's html is made from its
+  // text by `format` when the row is first drawn.
   show(lines) {
     this.lines = lines;
-    const parts = new Array(lines.length);
-    for (let i = 0; i < lines.length; ++i) {
-      const l = lines[i];
-      const colour = l.kind === 'source' ? `${colourClass(l.source)} srcline` : colourClass(l.source);
-      parts[i] = `<div class="ln ${colour}" data-n="${i + 1}">${l.html || ' '}</div>`;
-    }
-    this.element.innerHTML = parts.join('');
-    this.rows = this.element.children;
     if (this.cursor > lines.length) this.cursor = 0;
-    for (const [cls, set] of this.markers) this.paint(cls, set);
-    if (this.cursor) this.row(this.cursor)?.classList.add('cursor');
+    this.render(true);
   }
 
-  row(n) {
-    return n >= 1 && n <= this.lines.length ? this.rows[n - 1] : null;
+  // The height of a row: 1.4 times the font size (as the style sheet says).
+  rowHeight() {
+    if (!this.h) {
+      const size = parseFloat(getComputedStyle(this.element).fontSize) || 14;
+      this.h = Math.round(size * 1.4 * 100) / 100;
+    }
+    return this.h;
+  }
+
+  // Fills the rows in sight; `force` also when the range stays the same.
+  render(force) {
+    if (this.height === 0) return;  // hidden: drawn when shown
+    const h = this.rowHeight();
+    const margin = 20;
+    const first = Math.max(0, Math.floor(this.top / h) - margin);
+    const last = Math.min(this.lines.length, Math.ceil((this.top + this.height) / h) + margin);
+    if (!force && this.range && this.range[0] === first && this.range[1] === last) return;
+    this.range = [first, last];
+    const parts = [];
+    for (let i = first; i < last; ++i) parts.push(this.rowHtml(i + 1));
+    this.inner.style.height = `${this.lines.length * h}px`;
+    this.inner.style.paddingTop = `${first * h}px`;
+    this.inner.innerHTML = parts.join('');
+  }
+
+  rowHtml(n) {
+    const l = this.lines[n - 1];
+    const classes = ['ln', colourClass(l.source)];
+    if (l.kind === 'source') classes.push('srcline');
+    for (const [cls, set] of this.markers) if (set.has(n)) classes.push(cls);
+    if (n === this.cursor) classes.push('cursor');
+    if (l.html === undefined) {
+      const body = l.format ? l.format(l.text) : escapeHtml(l.text || '');
+      l.html = (l.tag ? `<span class="tag">${escapeHtml(l.tag)}</span>` : '') + body;
+    }
+    return `<div class="${classes.join(' ')}" data-n="${n}">${l.html || ' '}</div>`;
   }
 
   lineOf(event) {
@@ -101,7 +148,7 @@ export class LineView {
   }
 
   key(event) {
-    const page = Math.max(1, Math.floor(this.element.clientHeight / 18));
+    const page = Math.max(1, Math.floor(this.height / this.rowHeight()) - 1);
     const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page };
     let n;
     if (event.key in moves) n = (this.cursor || 0) + moves[event.key];
@@ -113,45 +160,39 @@ export class LineView {
   }
 
   moveCursor(n) {
+    if (n < 1 || n > this.lines.length) return;
     this.row(this.cursor)?.classList.remove('cursor');
     this.cursor = n;
-    const row = this.row(n);
-    if (!row) return;
-    row.classList.add('cursor');
     this.scrollTo(n);
+    this.row(n)?.classList.add('cursor');
     this.onLine(this, n, 'cursor');
   }
 
-  // Marks exactly `lines` with class `cls` (replacing its earlier lines).
-  mark(cls, lines) {
-    const old = this.markers.get(cls);
-    if (old) for (const n of old) this.row(n)?.classList.remove(cls);
-    const set = new Set(lines);
-    this.markers.set(cls, set);
-    this.paint(cls, set);
+  // The row of line n when it is drawn.
+  row(n) {
+    if (!this.range || n <= this.range[0] || n > this.range[1]) return null;
+    return this.inner.children[n - 1 - this.range[0]] || null;
   }
 
-  paint(cls, set) {
-    for (const n of set) this.row(n)?.classList.add(cls);
+  // Marks exactly `lines` with class `cls` (replacing its earlier lines);
+  // the rows drawn change in place, so the row under the mouse stays.
+  mark(cls, lines) {
+    const old = this.markers.get(cls) || new Set();
+    const now = new Set(lines);
+    this.markers.set(cls, now);
+    for (const n of old) if (!now.has(n)) this.row(n)?.classList.remove(cls);
+    for (const n of now) if (!old.has(n)) this.row(n)?.classList.add(cls);
   }
 
   // Scrolls line n into view within the view only.
   scrollTo(n) {
-    const row = this.row(n);
-    if (!row) return;
-    const box = this.element;
-    const top = row.offsetTop - box.offsetTop;
-    if (top < box.scrollTop || top + row.offsetHeight > box.scrollTop + box.clientHeight) {
-      box.scrollTop = Math.max(0, top - box.clientHeight / 3);
+    if (this.height === 0) return;  // hidden
+    const h = this.rowHeight();
+    const top = (n - 1) * h;
+    if (top < this.top || top + h > this.top + this.height) {
+      this.top = Math.max(0, Math.min(top - this.height / 3, this.lines.length * h - this.height));
+      this.render(false);
+      this.element.scrollTop = this.top;
     }
-  }
-
-  // Line numbers whose position is in `positions`.
-  linesOf(positions) {
-    const found = [];
-    for (let i = 0; i < this.lines.length; ++i) {
-      if (positions.has(this.lines[i].position)) found.push(i + 1);
-    }
-    return found;
   }
 }

@@ -67,7 +67,9 @@ function runCli(program) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-cli-'));
   try {
     const source = path.join(dir, program.arg);
-    fs.mkdirSync(path.dirname(source), { recursive: true });
+    // Every folder the argument passes through exists, as in its case.
+    const parts = program.arg.split('/').slice(0, -1);
+    for (let i = 1; i <= parts.length; ++i) fs.mkdirSync(path.join(dir, ...parts.slice(0, i)), { recursive: true });
     fs.copyFileSync(program.file, source);
     const run = spawnSync(compileBinary, [program.arg], { cwd: dir, encoding: 'latin1' });
     assert.equal(run.error, undefined, `cannot run ${compileBinary}`);

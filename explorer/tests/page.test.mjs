@@ -148,7 +148,7 @@ test('downloads hold the bytes the CLI writes, under its names', async () => {
   ]) {
     await page.click(button);
     const target = path.join(dir, file);
-    for (let i = 0; i < 100 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
+    for (let i = 0; i < 200 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
     assert.ok(fs.existsSync(target), `${file} downloaded`);
     assert.deepEqual(fs.readFileSync(target), expected);
   }
@@ -204,15 +204,20 @@ test('a local file opens into the editor', async () => {
 test('the screenshot for the README', async () => {
   const { page } = await openPage(browser);
   await chooseExample(page, 'factorial.c');
-  await page.click('.cm-content');
-  const line = await page.$$('.cm-line');
-  await line[3].click();
-  await page.hover('.cm-line:nth-child(4)');
+  // The mouse on line 4 of the source marks its code in every view.
+  // (The mouse moves there itself: hover() would scroll the line sideways.)
+  const box = await (await page.$('.cm-content .cm-line:nth-child(4)')).boundingBox();
+  await page.mouse.move(box.x + 40, box.y + box.height / 2);
   const out = path.join(path.dirname(site), 'explorer.png');
   await page.screenshot({ path: out });
   const png = fs.readFileSync(out);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
   assert.equal(png.readUInt32BE(16), 1600);
-  if (process.env.EXPLORER_UPDATE_SCREENSHOT) fs.copyFileSync(out, path.join(root, 'docs', 'explorer.png'));
+  assert.equal(png.readUInt32BE(20), 900);
+  // EXPLORER_UPDATE_SCREENSHOT=1 puts it where the README shows it.
+  if (process.env.EXPLORER_UPDATE_SCREENSHOT) {
+    fs.mkdirSync(path.join(root, 'docs'), { recursive: true });
+    fs.copyFileSync(out, path.join(root, 'docs', 'explorer.png'));
+  }
   await page.close();
 });

@@ -1,9 +1,11 @@
-// The compiler for the page: one C entry point that runs the in-memory
-// compile and hands the whole result to JavaScript as one JSON text.
-// Every byte of the outputs is written as itself when it is printable
-// ASCII and as \u00XX otherwise, so the text is pure ASCII and JSON.parse
-// gives strings that hold one character per byte, its code the byte.
-// The text stays in a buffer of this module until the next call.
+// The compiler for the page: explorer_compile runs the in-memory compile
+// and keeps its result until the next call. The small parts (status,
+// names, problems, symbols, which files are written) come back as one
+// JSON text; the large ones are read straight from this module's memory:
+// the printed text and the three files as bytes (explorer_bytes), the
+// position tables as 32-bit integers (explorer_ints). In the JSON every
+// byte of a name or message is itself when it is printable ASCII and
+// \u00XX otherwise, so JSON.parse gives strings of one character per byte.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -52,16 +54,6 @@ public:
         text.push_back(bracket);
         fresh = false;
     }
-    // Before a value inside an array.
-    void item() { separate(); }
-    void numbers(const std::vector<int>& values) {
-        open('[');
-        for (int v : values) {
-            item();
-            number(v);
-        }
-        close(']');
-    }
 
 private:
     bool fresh = true;
@@ -81,11 +73,6 @@ private:
     }
 };
 
-void write_file(JsonWriter& json, const char* name, const compiler::OutputFile& file) {
-    json.key(name);
-    if (file.written) json.bytes(file.bytes);
-    else json.null();
-}
 
 void write_variables(JsonWriter& json, const std::vector<compiler::Variable>& variables) {
     json.open('[');
@@ -127,17 +114,13 @@ void write_problems(JsonWriter& json, const std::vector<compiler::Problem>& prob
 std::string to_json(const compiler::Result& r) {
     JsonWriter json;
     json.open('{');
-    json.key("stdout"); json.bytes(r.stdout_text);
     json.key("status"); json.number(r.status);
-    write_file(json, "t3", r.t3);
-    write_file(json, "out", r.out);
-    write_file(json, "lst", r.lst);
+    json.key("t3Written"); json.boolean(r.t3.written);
+    json.key("outWritten"); json.boolean(r.out.written);
+    json.key("lstWritten"); json.boolean(r.lst.written);
     json.key("t3Name"); json.bytes(r.t3_name);
     json.key("outName"); json.bytes(r.out_name);
     json.key("lstName"); json.bytes(r.lst_name);
-    json.key("lineOfPosition"); json.numbers(r.line_of_position);
-    json.key("lstPositions"); json.numbers(r.lst_positions);
-    json.key("t3Positions"); json.numbers(r.t3_positions);
     json.key("problems"); write_problems(json, r.problems);
     json.key("functions"); write_functions(json, r.functions);
     json.key("globals"); write_variables(json, r.globals);
@@ -146,7 +129,32 @@ std::string to_json(const compiler::Result& r) {
     return json.text;
 }
 
-std::string last_json;
+// The latest compile, read by the accessors below.
+struct Latest {
+    compiler::Result result;
+    std::string json;
+};
+
+Latest latest;
+
+const std::string* bytes_of(int which) {
+    switch (which) {
+    case 0: return &latest.result.stdout_text;
+    case 1: return &latest.result.t3.bytes;
+    case 2: return &latest.result.out.bytes;
+    case 3: return &latest.result.lst.bytes;
+    default: return nullptr;
+    }
+}
+
+const std::vector<int>* ints_of(int which) {
+    switch (which) {
+    case 0: return &latest.result.line_of_position;
+    case 1: return &latest.result.lst_positions;
+    case 2: return &latest.result.t3_positions;
+    default: return nullptr;
+    }
+}
 
 }  // namespace explorer
 
@@ -157,9 +165,32 @@ extern "C" {
 // that stays valid until the next call.
 const char* explorer_compile(const char* source, int length, const char* name) {
     std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
-    compiler::Result result = compiler::compile_source(std::string_view(source, size), name);
-    explorer::last_json = explorer::to_json(result);
-    return explorer::last_json.c_str();
+    explorer::latest.result = compiler::compile_source(std::string_view(source, size), name);
+    explorer::latest.json = explorer::to_json(explorer::latest.result);
+    return explorer::latest.json.c_str();
+}
+
+// The bytes of the latest compile's stdout (0), .t3 (1), .out (2) or .lst (3).
+const char* explorer_bytes(int which) {
+    const std::string* bytes = explorer::bytes_of(which);
+    return bytes != nullptr ? bytes->data() : nullptr;
+}
+
+int explorer_bytes_size(int which) {
+    const std::string* bytes = explorer::bytes_of(which);
+    return bytes != nullptr ? static_cast<int>(bytes->size()) : 0;
+}
+
+// The latest compile's line of each code position (0), code position of
+// each listing line (1) or of each assembly line (2).
+const int* explorer_ints(int which) {
+    const std::vector<int>* ints = explorer::ints_of(which);
+    return ints != nullptr ? ints->data() : nullptr;
+}
+
+int explorer_ints_size(int which) {
+    const std::vector<int>* ints = explorer::ints_of(which);
+    return ints != nullptr ? static_cast<int>(ints->size()) : 0;
 }
 
 }

@@ -1,0 +1,161 @@
+// The explorer's benchmark, run on demand (not by the test command):
+//   node bench/explorer.mjs [--runs N]
+// Needs a built site (EXPLORER_SITE, default explorer/site: `node
+// explorer/build.mjs`), the npm packages of explorer/, chromium, g++ and
+// build/compile (`cmake --workflow --preset default`). Measures, for one
+// 10000-byte source:
+//   - the compile in the page (WebAssembly) against the same in-memory
+//     compile natively (bench/explorer_native.cpp, built here with g++ -O3
+//     and link-time optimisation from the compiler_core sources), and the
+//     whole `compile` process for scale;
+//   - from a keystroke in the editor to the repainted views;
+//   - from opening the page to the first compile shown, from disk;
+//   - the size of the site.
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, pageUrl, site } from '../explorer/tests/browser.mjs';
+import { librarySources } from '../explorer/build.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '..');
+const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 31;
+const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// A program of exactly `size` bytes: small functions with loops, arrays
+// and prints, and a main that calls them; a comment fills up the rest.
+function program(size) {
+  const parts = ['a[20];\n'];
+  const calls = [];
+  for (let i = 0; ; ++i) {
+    const fn = `f${i}(n) {\n  s = 0;\n  i = 0;\n  while (i < n) {\n    a[i] = i * ${i + 1};\n    s = s + a[i];\n    if (s > 1000) s = s - 1000;\n    i = i + 1;\n  }\n  print("f${i} ", s, "\\n");\n  return s;\n}\n`;
+    const main = `main() {\n${[...calls, `  f${i}(${i % 20});\n`].join('')}}\n`;
+    if ([...parts, fn].join('').length + main.length + 4 > size) break;
+    parts.push(fn);
+    calls.push(`  f${i}(${i % 20});\n`);
+  }
+  let text = parts.join('') + `main() {\n${calls.join('')}}\n`;
+  text += '//' + '-'.repeat(size - text.length - 3) + '\n';
+  return text;
+}
+
+function buildNative(dir) {
+  const sources = librarySources(path.join(root, 'CMakeLists.txt'), 'compiler_core').map(s => path.join(root, s));
+  const out = path.join(dir, 'explorer_native');
+  const version = fs.readFileSync(path.join(root, 'CMakeLists.txt'), 'utf8').match(/VERSION\s+([0-9.]+)/)[1];
+  execFileSync('g++', ['-std=c++20', '-O3', '-DNDEBUG', '-flto=8', `-DCOMPILE_VERSION="${version}"`, `-I${root}`,
+    ...sources, path.join(here, 'explorer_native.cpp'), '-o', out]);
+  return out;
+}
+
+function nativeTimes(binary, file) {
+  const [medianUs, bestUs, bytes] = execFileSync(binary, [file, String(runs)], { encoding: 'utf8' }).trim().split(' ').map(Number);
+  return { median: medianUs / 1000, best: bestUs / 1000, bytes };
+}
+
+function processTimes(dir, file) {
+  const binary = path.join(root, 'build', 'compile');
+  if (!fs.existsSync(binary)) return null;
+  const times = [];
+  for (let i = 0; i < runs; ++i) {
+    const start = process.hrtime.bigint();
+    spawnSync(binary, [path.basename(file)], { cwd: dir });
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return median(times);
+}
+
+async function pageTimes(browser, source) {
+  const fragment = `#code=${Buffer.from(source, 'latin1').toString('base64url')}`;
+  const opens = [];
+  const opensBig = [];
+  for (let i = 0; i < 5; ++i) {
+    for (const [list, hash] of [[opens, ''], [opensBig, fragment]]) {
+      const page = await browser.newPage();
+      await page.goto(pageUrl(hash));
+      await page.waitForFunction(() => window.explorer?.shownAt);
+      list.push(await page.evaluate(() => window.explorer.shownAt));
+      await page.close();
+    }
+  }
+  const page = await browser.newPage();
+  await page.goto(pageUrl(fragment));
+  await page.waitForFunction(() => window.explorer?.shownAt);
+  const compile = await page.evaluate((n, text) => {
+    const compiler = window.explorer.page.compiler;
+    const m = compiler.module;
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    const src = m._malloc(bytes.length);
+    m.HEAPU8.set(bytes, src);
+    const name = m._malloc(8);
+    m.HEAPU8.set([112, 114, 111, 103, 46, 99, 0], name);
+    const call = [];
+    const whole = [];
+    for (let i = 0; i < n; ++i) {
+      let t = performance.now();
+      m._explorer_compile(src, bytes.length, name);
+      call.push(performance.now() - t);
+      t = performance.now();
+      compiler.compile(text, 'prog.c');
+      whole.push(performance.now() - t);
+    }
+    const med = v => v.sort((a, b) => a - b)[Math.floor(v.length / 2)];
+    return { call: med(call), best: Math.min(...call), whole: med(whole) };
+  }, runs, source);
+  // Keystrokes at the end of the source: from the key to the frame after
+  // the views are filled.
+  await page.click('.cm-content');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('End');
+  await page.keyboard.up('Control');
+  const keys = [];
+  for (let i = 0; i < 15; ++i) {
+    await page.evaluate(() => {
+      window.benchKey = new Promise(resolve => {
+        let start = 0;
+        document.addEventListener('keydown', () => { start = performance.now(); }, { capture: true, once: true });
+        window.explorer.page.listeners.push(function done() {
+          window.explorer.page.listeners.splice(window.explorer.page.listeners.indexOf(done), 1);
+          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
+        });
+      });
+    });
+    if (i % 2) await page.keyboard.press('Backspace');
+    else await page.keyboard.type('x');
+    keys.push(await page.evaluate(() => window.benchKey));
+  }
+  await page.close();
+  return { compile, open: median(opens), openBig: median(opensBig), key: median(keys), keyMax: Math.max(...keys) };
+}
+
+function siteSize() {
+  return fs.readdirSync(site).map(f => [f, fs.statSync(path.join(site, f)).size]);
+}
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-bench-'));
+try {
+  const source = program(10000);
+  const file = path.join(dir, 'prog.c');
+  fs.writeFileSync(file, source, 'latin1');
+  const native = nativeTimes(buildNative(dir), file);
+  const whole = processTimes(dir, file);
+  const browser = await launch();
+  const page = await pageTimes(browser, source);
+  await browser.close();
+  const files = siteSize();
+  const total = files.reduce((s, [, n]) => s + n, 0);
+  const ms = v => `${v.toFixed(2)} ms`;
+  console.log(`source: ${source.length} bytes, outputs ${native.bytes} bytes; ${runs} runs per median`);
+  console.log(`native compile_source (in process):   median ${ms(native.median)}, best ${ms(native.best)}`);
+  if (whole !== null) console.log(`native compile process (build/compile): median ${ms(whole)}`);
+  console.log(`page explorer_compile (WebAssembly):  median ${ms(page.compile.call)}, best ${ms(page.compile.best)}  = ${(page.compile.call / native.median).toFixed(2)} x native`);
+  console.log(`page compile with result to JS:       median ${ms(page.compile.whole)}`);
+  console.log(`keystroke to repainted views:         median ${ms(page.key)}, slowest ${ms(page.keyMax)}`);
+  console.log(`page open to first compile shown:     median ${ms(page.open)} (starter), ${ms(page.openBig)} (10000-byte source in the link)`);
+  console.log(`site: ${total} bytes (${files.map(([f, n]) => `${f} ${n}`).join(', ')})`);
+} finally {
+  fs.rmSync(dir, { recursive: true, force: true });
+}
