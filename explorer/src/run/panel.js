@@ -240,6 +240,7 @@ export function mountRunPanel(ctx) {
     state.busy -= 1;
     state.running = state.busy > 0;
     root.dataset.running = state.running ? 'true' : 'false';
+    if (state.program) showStatus();
     if (!state.running) updateLink();
     root.dataset.stops = String(Number(root.dataset.stops || 0) + 1);
     return m;
@@ -272,6 +273,10 @@ export function mountRunPanel(ctx) {
       if (open) section.querySelector('details.memory').open = true;
     }
     markPlaces();
+    showStatus();
+  }
+
+  function showStatus() {
     const parts = ['t3', 'icode'].filter(k => state.machines[k]).map(k => {
       const s = state.machines[k];
       return `${k === 't3' ? 'target' : 'icode'}: step ${s.ticks}${s.status >= 0 ? (s.status === 0 ? ', stopped' : `, error ${s.status}`) : ''}`;
