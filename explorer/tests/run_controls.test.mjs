@@ -160,3 +160,18 @@ test('a program that runs forever can be paused, and the page goes on answering'
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+test('every control has an Alt+letter key as well', async () => {
+  const { page } = await openProgram(browser, program);
+  await press(page, 'Alt+KeyI');
+  await press(page, 'Alt+KeyI');
+  assert.equal((await shown(page, 't3')).steps, 2);
+  await press(page, 'Alt+Shift+KeyI');
+  assert.equal((await shown(page, 'icode')).steps, 1);
+  await putCursor(page, 7);
+  await press(page, 'Alt+KeyC');
+  assert.equal((await shown(page, 'icode')).line, 7);
+  await press(page, 'Alt+KeyZ');
+  assert.equal((await shown(page, 't3')).steps, 0);
+  await page.close();
+});

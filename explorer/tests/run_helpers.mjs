@@ -65,13 +65,15 @@ export async function waitStopped(page, after) {
     document.querySelector('.run-panel').dataset.running === 'false', { timeout: 60000 }, after);
 }
 
-// Presses a control's key (e.g. 'F7', 'Shift+F8') and waits for the stop.
+// Presses a control's key (e.g. 'F7', 'Shift+F8', 'Alt+Shift+KeyI') and
+// waits for the stop.
 export async function press(page, key) {
   const before = await stops(page);
-  const [mod, name] = key.includes('+') ? key.split('+') : [null, key];
-  if (mod) await page.keyboard.down(mod);
+  const parts = key.split('+');
+  const name = parts.pop();
+  for (const mod of parts) await page.keyboard.down(mod);
   await page.keyboard.press(name);
-  if (mod) await page.keyboard.up(mod);
+  for (const mod of parts.reverse()) await page.keyboard.up(mod);
   await waitStopped(page, before);
 }
 

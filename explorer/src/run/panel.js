@@ -21,22 +21,23 @@ import { panelCss } from './style.js';
 
 const DEFAULT_LIMIT = 50000000;
 
-// The controls: operation, label, key, what it does.
+// The controls: operation, label, key, a second key for browsers that keep
+// a function key for themselves (F11 is full screen), what it does.
 const controls = [
-  { op: 'reset', label: '⟲', key: 'F2', title: 'reset both machines to the start' },
-  { op: 'backRun', label: '◀◀', key: 'Shift+F5', title: 'run back to the previous breakpoint' },
-  { op: 'backOut', label: '⤒', key: 'Shift+F11', title: 'back out of the call' },
-  { op: 'backOver', label: '↶', key: 'Shift+F10', title: 'back one line, over calls' },
-  { op: 'backLine', label: '⇡', key: 'Shift+F8', title: 'back one source line' },
-  { op: 'back', label: '‹', key: 'Shift+F7', title: 'back one instruction' },
-  { op: 'step', label: '›', key: 'F7', title: 'step one instruction' },
-  { op: 'line', label: '⇣', key: 'F8', title: 'step to the next source line' },
-  { op: 'over', label: '↷', key: 'F10', title: 'step over a call' },
-  { op: 'out', label: '⤓', key: 'F11', title: 'step out of the function' },
-  { op: 'cursor', label: '⇥', key: 'F4', title: "run to the cursor's line" },
-  { op: 'run', label: '▶', key: 'F5', title: 'run (again to pause)' },
-  { op: 'pause', label: '||', key: 'F6', title: 'pause' },
-  { op: 'toggle', label: '●', key: 'F9', title: "breakpoint on the cursor's line" },
+  { op: 'reset', label: '⟲', key: 'F2', alt: 'Alt+Z', title: 'reset both machines to the start' },
+  { op: 'backRun', label: '◀◀', key: 'Shift+F5', alt: 'Alt+Shift+R', title: 'run back to the previous breakpoint' },
+  { op: 'backOut', label: '⤒', key: 'Shift+F11', alt: 'Alt+Shift+U', title: 'back out of the call' },
+  { op: 'backOver', label: '↶', key: 'Shift+F10', alt: 'Alt+Shift+O', title: 'back one line, over calls' },
+  { op: 'backLine', label: '⇡', key: 'Shift+F8', alt: 'Alt+Shift+L', title: 'back one source line' },
+  { op: 'back', label: '‹', key: 'Shift+F7', alt: 'Alt+Shift+I', title: 'back one instruction' },
+  { op: 'step', label: '›', key: 'F7', alt: 'Alt+I', title: 'step one instruction' },
+  { op: 'line', label: '⇣', key: 'F8', alt: 'Alt+L', title: 'step to the next source line' },
+  { op: 'over', label: '↷', key: 'F10', alt: 'Alt+O', title: 'step over a call' },
+  { op: 'out', label: '⤓', key: 'F11', alt: 'Alt+U', title: 'step out of the function' },
+  { op: 'cursor', label: '⇥', key: 'F4', alt: 'Alt+C', title: "run to the cursor's line" },
+  { op: 'run', label: '▶', key: 'F5', alt: 'Alt+R', title: 'run (again to pause)' },
+  { op: 'pause', label: '||', key: 'F6', alt: 'Alt+P', title: 'pause' },
+  { op: 'toggle', label: '●', key: 'F9', alt: 'Alt+B', title: "breakpoint on the cursor's line" },
 ];
 
 // ---- breakpoints in the editor's gutter -----------------------------------
@@ -134,7 +135,7 @@ export function mountRunPanel(ctx) {
       <label>Machines <select data-machines>
         <option value="both">both</option><option value="t3">target (.t3)</option><option value="icode">icode (.out)</option>
       </select></label>
-      ${controls.map(c => `<button type="button" data-op="${c.op}" title="${escapeHtml(`${c.title} (${c.key})`)}" aria-label="${escapeHtml(c.title)}">${c.label}</button>`).join('')}
+      ${controls.map(c => `<button type="button" data-op="${c.op}" title="${escapeHtml(`${c.title} (${c.key} or ${c.alt})`)}" aria-label="${escapeHtml(c.title)}">${c.label}</button>`).join('')}
     </div>
     <div class="run-status" data-run-status>no program yet</div>
     <div class="run-notice" data-notice hidden></div>
@@ -429,9 +430,13 @@ export function mountRunPanel(ctx) {
     if (button) control(button.dataset.op);
   });
   document.addEventListener('keydown', event => {
-    const name = (event.shiftKey ? 'Shift+' : '') + event.key;
-    const c = controls.find(k => k.key === name);
-    if (!c || event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.ctrlKey || event.metaKey) return;
+    const shift = event.shiftKey ? 'Shift+' : '';
+    const letter = /^Key[A-Z]$/.test(event.code) ? event.code.slice(3) : null;
+    const c = event.altKey
+      ? controls.find(k => letter && k.alt === `Alt+${shift}${letter}`)
+      : controls.find(k => k.key === shift + event.key);
+    if (!c) return;
     event.preventDefault();
     control(c.op);
   }, true);
