@@ -56,6 +56,7 @@ try {
     times.page.push(t.page);
     times.worker.push(t.worker);
   }
+  if (process.env.BENCH_VERBOSE) console.log(times.page.map(t => t.toFixed(1)).join(" "));
   for (const list of Object.values(times)) list.sort((a, b) => a - b);
   const show = list => `median ${list[10].toFixed(1)} ms, max ${list[19].toFixed(1)} ms`;
   console.log(`one step back on both machines, 20 points of the run: in the worker ${show(times.worker)}; ` +

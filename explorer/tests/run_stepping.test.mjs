@@ -89,6 +89,20 @@ test('a link with a step count opens at that step, with its breakpoints', async 
   const gutter = await page.$$eval('.run-breakpoint-gutter .cm-gutterElement', els =>
     els.map((el, i) => (el.textContent === '●' ? i : 0)).filter(Boolean));
   assert.equal(gutter.length, 2, 'two breakpoints in the gutter');
+  // Memory by region, each word in decimal and hex: the save stack holds
+  // main's r1 (0) and add's r1, r2 (2, 0); the frames main's x and rads,
+  // add's a, b, c.
+  await page.click('.run-panel section[data-machine="t3"] details.memory summary');
+  const regions = await page.$$eval('.run-panel section[data-machine="t3"] .region', els => els.map(r => ({
+    head: r.querySelector('.region-head').textContent,
+    words: [...r.querySelectorAll('tr')].map(tr => [...tr.querySelectorAll('td')].map(td => td.textContent).join(' ')),
+  })));
+  assert.deepEqual(regions, [
+    { head: 'save stack (1001 to 1003)', words: ['1001 0 0x00000000', '1002 2 0x00000002', '1003 0 0x00000000'] },
+    { head: 'globals (2001 to 2001)', words: ['2001 0 0x00000000'] },
+    { head: 'frames (3001 to 3008)', words: ['3001 2 0x00000002', '3002 3 0x00000003', '3003 2 0x00000002', '3004 3 0x00000003',
+      '3005 0 0x00000000', '3006 0 0x00000000', '3007 0 0x00000000', '3008 0 0x00000000'] },
+  ]);
   // The link follows the run: one step more on both.
   await chooseMachines(page, 'both');
   await press(page, 'F7');

@@ -269,9 +269,8 @@ export function mountRunPanel(ctx) {
         section.innerHTML = '<p class="none">no program</p>';
         continue;
       }
-      const open = section.querySelector('details.memory')?.open;
-      section.innerHTML = machineHtml(now, state.shown?.[kind], infoOf(kind));
-      if (open) section.querySelector('details.memory').open = true;
+      const open = section.querySelector('details.memory')?.open ?? false;
+      section.innerHTML = machineHtml(now, state.shown?.[kind], infoOf(kind), open);
     }
     markPlaces();
     showStatus();
@@ -424,6 +423,15 @@ export function mountRunPanel(ctx) {
   }
 
   // ---- controls and keys ----
+
+  // Opening a machine's memory draws its words.
+  root.addEventListener('toggle', event => {
+    if (event.target.matches('details.memory') && event.target.open && state.program?.places) {
+      const kind = event.target.closest('section[data-machine]').dataset.machine;
+      const now = state.machines[kind];
+      if (now) event.target.closest('.run-body').innerHTML = machineHtml(now, state.shown?.[kind], infoOf(kind), true);
+    }
+  }, true);
 
   root.querySelector('.run-toolbar').addEventListener('click', event => {
     const button = event.target.closest('button[data-op]');

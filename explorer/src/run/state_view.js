@@ -157,8 +157,9 @@ export function statusText(state) {
   return 'ready';
 }
 
-// The whole column of one machine.
-export function machineHtml(state, before, info) {
+// The whole column of one machine; the memory words only when `memoryOpen`
+// (their part is folded otherwise).
+export function machineHtml(state, before, info, memoryOpen) {
   const head = `<div class="where">step <b data-steps>${state.ticks}</b>, source line <b data-line>${state.line || '—'}</b>, ` +
     `${info.kind === 't3' ? 'instruction' : 'position'} <b data-pc>${state.pc}</b> — <span data-status>${statusText(state)}</span></div>` +
     (state.error ? `<div class="machine-error" data-error>${escapeHtml(state.error)}</div>` : '');
@@ -170,5 +171,5 @@ export function machineHtml(state, before, info) {
     `<h4>Globals</h4>${globalsHtml(state, before, info)}` +
     `<h4>Output</h4><pre class="output" data-output>${escapeHtml(shownOutput(state.output))}</pre>` +
     `<h4>Statistics</h4>${statsHtml(state)}` +
-    `<details class="memory"><summary>Memory</summary>${memoryHtml(state, before, info)}</details>`;
+    `<details class="memory"${memoryOpen ? ' open' : ''}><summary>Memory</summary>${memoryOpen ? memoryHtml(state, before, info) : ''}</details>`;
 }
