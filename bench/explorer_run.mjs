@@ -62,6 +62,25 @@ try {
   console.log(`one step back on both machines, 20 points of the run: in the worker ${show(times.worker)}; ` +
     `to the panel drawn anew ${show(times.page)}`);
   await page.close();
+
+  // Calls 30000 deep again and again: every snapshot interval rewrites
+  // tens of thousands of frame words, the worst case for the history.
+  const deep = 'down(n) { if (n) down(n - 1); }\nmain() { while (1) down(30000); }\n';
+  const { page: second } = await openPage(browser, `#code=${Buffer.from(deep, 'latin1').toString('base64url')}`);
+  await second.waitForFunction(() => window.explorer.run?.machines?.t3 && window.explorer.run.verdict);
+  const ms = await second.evaluate(async () => {
+    const t0 = performance.now();
+    await window.explorer.run.control('run');
+    return performance.now() - t0;
+  });
+  const deepBytes = (await second.evaluate(() => window.explorer.run.measure())).bytes;
+  const deepInfo = await second.evaluate(() => ['t3', 'icode'].map(k => ({ snapshots: window.explorer.run.machines[k].snapshots, interval: window.explorer.run.machines[k].interval })));
+  console.log(`deep calls, both machines to the step limit in ${ms.toFixed(0)} ms: history target ${(deepBytes[0] / 1e6).toFixed(1)} MB ` +
+    `(${deepInfo[0].snapshots} snapshots every ${deepInfo[0].interval} steps), icode ${(deepBytes[1] / 1e6).toFixed(1)} MB ` +
+    `(${deepInfo[1].snapshots} every ${deepInfo[1].interval})`);
+  const back = await second.evaluate(async () => (await window.explorer.run.control('back')).ms);
+  console.log(`  one step back from its end: ${back.toFixed(1)} ms in the worker`);
+  await second.close();
 } finally {
   await browser.close();
 }

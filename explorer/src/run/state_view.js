@@ -10,6 +10,7 @@ export const registerNames = Array.from({ length: 32 }, (_, r) =>
 const SAVE_STACK = 1000, GLOBALS = 2000, FRAMES = 3000;
 const MAX_ROWS = 64;
 const MAX_OUTPUT = 100000;
+const FRAMES_OUTER = 16;  // of a deep call stack the worker sends the 16 outermost frames and the innermost
 
 const escapeHtml = text => String(text).replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 const hex = v => '0x' + (v >>> 0).toString(16).toUpperCase().padStart(8, '0');
@@ -72,8 +73,10 @@ function framesHtml(state, before, info) {
   const frames = framesOf(state, info);
   if (!frames.length) return '<p class="none">no call active</p>';
   const parts = [];
+  const hidden = (state.frameCount ?? frames.length) - frames.length;
   for (let i = frames.length - 1; i >= 0; --i) {
     const f = frames[i];
+    if (hidden > 0 && i === FRAMES_OUTER - 1) parts.push(`<p class="none">… ${hidden} more calls …</p>`);
     const name = f.fn ? f.fn.name : `position ${info.kind === 't3' ? info.places.positions[f.callee] : f.callee}`;
     const back = info.kind === 't3'
       ? `instruction ${f.back} (line ${f.backLine})`

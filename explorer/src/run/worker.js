@@ -26,6 +26,7 @@ export function workerMain(scope, createModule) {
   const EVENT = { budget: 0, stopped: 1, error: 2, hit: 3 };
   const ANY_DEPTH = 2147483647;
   const SLICE_MS = 30;
+  const FRAMES_SHOWN = 64;
   // Snapshots: one every FIRST_INTERVAL ticks, every other one dropped (and
   // the interval doubled) whenever a machine's history would hold more than
   // HISTORY_BYTES.
@@ -289,8 +290,13 @@ export function workerMain(scope, createModule) {
     const sp = M._machines_stack(slot) >> 2;
     const frameCount = M._machines_frame_count(slot);
     const fp = M._machines_frames(slot) >> 2;
+    // The outermost calls and the innermost ones; deep recursion leaves out
+    // those in between (frameCount says how many there are).
     const frames = [];
-    for (let i = 0; i < frameCount; ++i) frames.push([M.HEAP32[fp + 4 * i], M.HEAP32[fp + 4 * i + 1], M.HEAP32[fp + 4 * i + 2]]);
+    for (let i = 0; i < frameCount; ++i) {
+      if (i === FRAMES_SHOWN / 4 && frameCount > FRAMES_SHOWN) i = frameCount - (FRAMES_SHOWN - FRAMES_SHOWN / 4);
+      frames.push([M.HEAP32[fp + 4 * i], M.HEAP32[fp + 4 * i + 1], M.HEAP32[fp + 4 * i + 2]]);
+    }
     const mp = M._machines_memory(slot) >> 2;
     const memory = new Int32Array(M.HEAP32.subarray(mp, mp + 65536));
     const outSize = M._machines_output_size(slot);
@@ -307,6 +313,7 @@ export function workerMain(scope, createModule) {
       stack: stackSize ? Array.from(M.HEAP32.subarray(sp, sp + stackSize)) : [],
       base: M._machines_stack_base(slot),
       frames,
+      frameCount,
       stats: [0, 1, 2, 3].map(k => M._machines_stat(slot, k)),
       output: byteString(M._machines_output(slot), outSize),
       memory,
