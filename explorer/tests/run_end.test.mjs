@@ -8,8 +8,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, root } from './browser.mjs';
-import { cliRun, openProgram, press, shown, markedLines } from './run_helpers.mjs';
+import { launch, openPage, root } from './browser.mjs';
+import { cliRun, fragmentOf, openProgram, press, shown, markedLines } from './run_helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -80,5 +80,13 @@ test('the panel runs to the default step limit with the tools\' message', async 
     assert.equal(s.stats.instructions, 50000000, kind);
     assert.equal(s.line, 2, kind);
   }
+  await page.close();
+});
+
+test('a program that does not compile has nothing to run; runToEnd says so', async () => {
+  const { page } = await openPage(browser, fragmentOf('main() { print(1; }\n'));
+  await page.waitForFunction(() => window.explorer.run);
+  assert.equal(await page.$eval('[data-run-status]', el => el.textContent), 'the program did not compile: nothing to run');
+  await assert.rejects(page.evaluate(() => window.explorer.runToEnd()), /no program/);
   await page.close();
 });

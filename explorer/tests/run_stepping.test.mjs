@@ -86,6 +86,10 @@ test('a link with a step count opens at that step, with its breakpoints', async 
   checkIcodeAt13(await shown(page, 'icode'));
   assert.deepEqual(await markedLines(page, 'run-t3'), [2]);
   assert.deepEqual(await markedLines(page, 'run-icode'), [2]);
+  // The next instructions in the assembly (file line 33) and the listing.
+  const rows = sel => page.$$eval(sel, els => els.map(e => `${e.dataset.n}: ${e.textContent.trim()}`));
+  assert.deepEqual(await rows('#lines-t3 .ln.run-t3'), ['33: st   @-1 bp r1']);
+  assert.deepEqual(await rows('#lines-lst .ln.run-icode'), ['8: 19 Add']);
   const gutter = await page.$$eval('.run-breakpoint-gutter .cm-gutterElement', els =>
     els.map((el, i) => (el.textContent === '●' ? i : 0)).filter(Boolean));
   assert.equal(gutter.length, 2, 'two breakpoints in the gutter');
