@@ -54,7 +54,11 @@ function checkIcodeAt13(s) {
 
 test('stepping by instruction: registers, operand stack and variables by name at chosen points', async () => {
   const { page, problems } = await openProgram(browser, program);
-  await presses(page, 'F7', 13);
+  // What the last step changed is marked: `ld sp #1000` changes sp only.
+  await press(page, 'F7');
+  const changed = await page.$$eval('.run-panel section[data-machine="t3"] [data-register].changed', els => els.map(e => e.dataset.register));
+  assert.deepEqual(changed, ['sp']);
+  await presses(page, 'F7', 12);
   checkIcodeAt13(await shown(page, 'icode'));
   await chooseMachines(page, 't3');
   await presses(page, 'F7', 8);
