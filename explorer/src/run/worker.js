@@ -12,8 +12,9 @@
 // deterministic, so this gives back exactly the earlier state, output
 // included. Snapshots are thinned (every other one dropped, the interval
 // doubled) when they hold more than a fixed number of bytes, which bounds
-// their memory for any length of run. Searching backwards (the previous line, the previous
-// breakpoint) replays one snapshot interval at a time, latest first.
+// their memory for any length of run. Searching backwards (the previous
+// line, the previous breakpoint) replays one snapshot interval at a time,
+// latest first.
 //
 // Work is done in jobs of slices of about 30 ms; between slices the worker
 // reads its messages, so a pause is answered at once.
@@ -23,7 +24,7 @@ export function workerMain(scope, createModule) {
   const TO_END = { t3: 4, icode: 5 };     // window.explorer.runToEnd
   const DEFAULT_LIMIT = 50000000;
   const STOP_BREAK = 1, STOP_LINE = 2, STOP_DEPTH = 4;
-  const EVENT = { budget: 0, stopped: 1, error: 2, hit: 3 };
+  const OUTCOME = { budget: 0, stopped: 1, error: 2, hit: 3 };
   const ANY_DEPTH = 2147483647;
   const SLICE_MS = 30;
   const FRAMES_SHOWN = 64;
@@ -107,15 +108,15 @@ export function workerMain(scope, createModule) {
       while (left > 0) {
         const t = this.tick;
         const boundary = (Math.floor(t / this.interval) + 1) * this.interval;
-        const event = M._machines_run(this.slot, Math.min(left, boundary - t));
+        const outcome = M._machines_run(this.slot, Math.min(left, boundary - t));
         const now = this.tick;
         left -= now - t;
         if (now % this.interval === 0 && now > this.snaps[this.snaps.length - 1].tick && !this.ended) this.addSnapshot();
         if (this.ended && this.endTick === null) this.endTick = now;
-        if (event !== EVENT.budget) return event;
-        if (now === t) return EVENT.budget;
+        if (outcome !== OUTCOME.budget) return outcome;
+        if (now === t) return OUTCOME.budget;
       }
-      return EVENT.budget;
+      return OUTCOME.budget;
     }
     addSnapshot() {
       this.snaps.push({ tick: this.tick, id: M._machines_snapshot(this.slot) });
@@ -164,9 +165,9 @@ export function workerMain(scope, createModule) {
     let done = 0;
     return budget => {
       const t = tl.tick;
-      const event = tl.forward(Math.min(budget, maxTicks - done), mode, depthLimit);
+      const outcome = tl.forward(Math.min(budget, maxTicks - done), mode, depthLimit);
       done += tl.tick - t;
-      return event !== EVENT.budget || done >= maxTicks || tl.tick === t;
+      return outcome !== OUTCOME.budget || done >= maxTicks || tl.tick === t;
     };
   }
 
@@ -363,7 +364,7 @@ export function workerMain(scope, createModule) {
         if (--pending === 0) onDone(results);
       };
       ++pending;
-      const job = { run: b => M._machines_run(slot, b) !== EVENT.budget, onDone: finish, background: true, keep };
+      const job = { run: b => M._machines_run(slot, b) !== OUTCOME.budget, onDone: finish, background: true, keep };
       if (loaded.status) job.run = () => true;
       jobs.push(job);
     }
