@@ -109,6 +109,7 @@ export async function shown(page, kind) {
       flags: text('[data-flags]'),
       registers,
       stack: stack ? stack.dataset.stack.split(',').map(Number) : [],
+      saveStack: [...section.querySelectorAll('[data-save-stack] li')].map(li => li.textContent),
       frames,
       stats: Object.fromEntries([...section.querySelectorAll('[data-stat]')].map(td => [td.dataset.stat, Number(td.textContent)])),
     };

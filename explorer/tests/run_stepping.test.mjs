@@ -34,6 +34,7 @@ async function presses(page, key, n) {
 }
 
 function checkTargetAt21(s) {
+  assert.deepEqual(s.saveStack, ['@1003 0', '@1002 2', '@1001 0'], "top first: add's r2 and r1, then main's r1");
   assert.equal(s.steps, 21);
   assert.equal(s.line, 2);
   assert.deepEqual([s.registers.r1, s.registers.r2, s.registers.bp, s.registers.sp, s.registers.rads], [5, 3, 3006, 1003, 30]);

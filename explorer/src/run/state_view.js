@@ -131,6 +131,19 @@ function registersHtml(state, before) {
     `<div class="flags"${changedClass(state.flags, before?.flags)}>flags <span data-flags>${flags}</span></div>`;
 }
 
+// The target's register-save stack, from word 1001 up to sp, top first.
+function saveStackHtml(state, before) {
+  const sp = state.regs[31];
+  if (sp <= SAVE_STACK) return '<p class="none">empty</p>';
+  const items = [];
+  for (let a = sp; a > SAVE_STACK && items.length < MAX_ROWS; --a) {
+    const v = word(state, a);
+    items.push(`<li${changedClass(v, before ? word(before, a) : undefined)}><span class="addr">@${a}</span> ${v}</li>`);
+  }
+  const more = sp - SAVE_STACK > items.length ? `<li class="none">… ${sp - SAVE_STACK - items.length} more</li>` : '';
+  return `<ol class="stack" data-save-stack>${items.join('')}${more}</ol>`;
+}
+
 function icodeRegistersHtml(state, before) {
   const names = ['bp', 'rads', 'retv'];
   return `<table class="registers"><tr>${names.map((n, k) =>
@@ -167,7 +180,7 @@ export function machineHtml(state, before, info, memoryOpen) {
     `${info.kind === 't3' ? 'instruction' : 'position'} <b data-pc>${state.pc}</b> — <span data-status>${statusText(state)}</span></div>` +
     (state.error ? `<div class="machine-error" data-error>${escapeHtml(state.error)}</div>` : '');
   const own = info.kind === 't3'
-    ? `<h4>Registers</h4>${registersHtml(state, before)}`
+    ? `<h4>Registers</h4>${registersHtml(state, before)}<h4>Save stack</h4>${saveStackHtml(state, before)}`
     : `<h4>Registers</h4>${icodeRegistersHtml(state, before)}<h4>Operand stack</h4>${stackHtml(state, before)}`;
   return head + own +
     `<h4>Call stack</h4><div class="frames">${framesHtml(state, before, info)}</div>` +
