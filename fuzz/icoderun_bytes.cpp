@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes as an object file for the icode machine,
-// loaded and run with a small step limit, with and without its trace.
+// loaded and run with a small step limit, with and without its trace, and
+// stepped one instruction at a time through a restored snapshot.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,7 +21,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     machines::RunOptions options = fuzz_run_options(size, null_file);
-    machines::RunResult result = machines::run_icode_bytes(std::span<const std::uint8_t>(data, size), "prog.out", options);
+    const std::span<const std::uint8_t> bytes(data, size);
+    machines::RunResult result = machines::run_icode_bytes(bytes, "prog.out", options);
     check_run_result(result);
+    machines::IcodeProgram program;
+    machines::RunResult failed;
+    if (!options.out && machines::load_icode(bytes, "prog.out", program, failed))
+        check_steps_replay<machines::IcodeState>(program, options.step_limit, size % 64, result,
+                                                 [](const auto& p, auto& s, std::uint64_t limit) {
+                                                     machines::step_icode(p, s, limit);
+                                                 });
     return 0;
 }

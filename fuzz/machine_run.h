@@ -1,10 +1,13 @@
 // What the two run-tool fuzz targets share: how an input chooses its run
-// options, and the rule every run's result must keep.
+// options, the rule every run's result must keep, and the rule that a run
+// made of single steps, with a snapshot taken and restored on the way, ends
+// exactly as the whole run.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "machines/machine.h"
 
@@ -27,4 +30,29 @@ inline machines::RunOptions fuzz_run_options(std::size_t size, std::FILE* null_f
 inline void check_run_result(const machines::RunResult& result) {
     if (result.status < machines::status_stopped || result.status > machines::status_bad_jump) std::abort();
     if ((result.status == machines::status_stopped) != result.error.empty()) std::abort();
+}
+
+// Steps a fresh state of `program` to its end, keeping a snapshot after
+// `snapshot_at` steps; then restores the snapshot and steps to the end
+// again. Both ends must be the whole run's (`whole`, run with its output
+// kept in the result).
+template <class State, class Program, class StepFunction>
+void check_steps_replay(const Program& program, std::uint64_t step_limit, std::uint64_t snapshot_at,
+                        const machines::RunResult& whole, StepFunction step) {
+    auto same_end = [&](const State& s) {
+        if (s.status != whole.status || s.error != whole.error || s.output != whole.output ||
+            s.steps != whole.stats.instructions)
+            std::abort();
+    };
+    State s;
+    std::optional<State> snapshot;
+    while (s.end == machines::Event::none) {
+        if (s.steps == snapshot_at && !snapshot) snapshot = s;
+        step(program, s, step_limit);
+    }
+    same_end(s);
+    if (!snapshot) return;
+    s = *snapshot;
+    while (s.end == machines::Event::none) step(program, s, step_limit);
+    same_end(s);
 }

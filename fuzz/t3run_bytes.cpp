@@ -1,5 +1,6 @@
 // Fuzz target: arbitrary bytes as an assembly text for the target-machine
-// simulator, loaded and run with a small step limit, with and without its trace.
+// simulator, loaded and run with a small step limit, with and without its
+// trace, and stepped one instruction at a time through a restored snapshot.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,5 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     machines::RunResult result = machines::run_t3_text(text, "prog.t3", options);
     check_run_result(result);
+    machines::T3Program program;
+    machines::RunResult failed;
+    if (!options.out && machines::load_t3(text, "prog.t3", program, failed))
+        check_steps_replay<machines::T3State>(program, options.step_limit, size % 64, result,
+                                              [](const auto& p, auto& s, std::uint64_t limit) {
+                                                  machines::step_t3(p, s, limit);
+                                              });
     return 0;
 }

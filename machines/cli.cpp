@@ -1,6 +1,7 @@
-// Command line: `t3run [--trace] [--stats] [--steps N] file` and the same
-// for icoderun. The program's output goes to stdout as it is printed; the
-// trace, the one error line and the statistics go to stderr.
+// Command line: `t3run [--trace | --trace=FILE] [--stats] [--steps N] file`
+// and the same for icoderun, besides --help and --version. The program's
+// output goes to stdout as it is printed; the trace (or its file), the one
+// error line and the statistics go to stderr.
 #include "machines/cli.h"
 
 #include <cerrno>
@@ -13,6 +14,12 @@
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
 #include "machines/t3.h"
+
+// The project's CMake defines the version for every target; a build of
+// these sources outside it (the fuzz targets) prints none.
+#ifndef COMPILE_VERSION
+#define COMPILE_VERSION "(no version)"
+#endif
 
 namespace machines {
 
@@ -43,54 +50,145 @@ bool parse_steps(const char* s, std::uint64_t& steps) {
     return true;
 }
 
+// What each tool's --help prints.
+const char* const t3run_help =
+    "usage : t3run [--trace | --trace=FILE] [--stats] [--steps N] prog.t3\n"
+    "Runs prog.t3, the assembly text that compile writes for the target machine.\n"
+    "What the program prints goes to standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --trace         one line per executed instruction on standard error\n"
+    "  --trace=FILE    the same lines into FILE\n"
+    "  --stats         at the end, instructions, loads, stores and calls on standard error\n"
+    "  --steps N       stop the program after N instructions (default 50000000, 0: no limit)\n"
+    "  --help          this text\n"
+    "  --version       the name and version of this program\n"
+    "\n"
+    "Exit status:\n"
+    "   0  the program stopped\n"
+    "   1  bad command line\n"
+    "   2  a file cannot be opened, read or written\n"
+    "   3  a line of the assembly text cannot be read\n"
+    "   5  a jump or call to a label that no line defines\n"
+    "   6  division by zero\n"
+    "   7  a memory word outside memory\n"
+    "   8  the step limit\n"
+    "  10  control goes where no instruction is\n";
+
+const char* const icoderun_help =
+    "usage : icoderun [--trace | --trace=FILE] [--stats] [--steps N] prog.out\n"
+    "Runs prog.out, the icode object file that compile writes.\n"
+    "What the program prints goes to standard output.\n"
+    "\n"
+    "Options:\n"
+    "  --trace         one line per executed instruction on standard error\n"
+    "  --trace=FILE    the same lines into FILE\n"
+    "  --stats         at the end, instructions, loads, stores and calls on standard error\n"
+    "  --steps N       stop the program after N instructions (default 50000000, 0: no limit)\n"
+    "  --help          this text\n"
+    "  --version       the name and version of this program\n"
+    "\n"
+    "Exit status:\n"
+    "   0  the program stopped\n"
+    "   1  bad command line\n"
+    "   2  a file cannot be opened, read or written\n"
+    "   4  a bad object file\n"
+    "   5  a call of a function that is never defined\n"
+    "   6  division by zero\n"
+    "   7  a memory word outside memory\n"
+    "   8  the step limit\n"
+    "   9  a pop from an empty stack\n"
+    "  10  control goes where no instruction is\n";
+
+// The command line as read.
+struct Command {
+    bool help = false, version = false, usage = false;
+    bool trace = false, stats = false;
+    const char* trace_file = nullptr;  // --trace=FILE
+    std::uint64_t steps = DEFAULT_STEP_LIMIT;
+    const char* path = nullptr;
+};
+
+Command read_command(int argc, char** argv) {
+    Command c;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strcmp(arg, "--help") == 0) {
+            c.help = true;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            c.version = true;
+        } else if (std::strcmp(arg, "--trace") == 0) {
+            c.trace = true;
+        } else if (std::strncmp(arg, "--trace=", 8) == 0) {
+            c.trace = true;
+            c.trace_file = arg + 8;
+            if (*c.trace_file == '\0') c.usage = true;
+        } else if (std::strcmp(arg, "--stats") == 0) {
+            c.stats = true;
+        } else if (std::strcmp(arg, "--steps") == 0) {
+            if (i + 1 >= argc || !parse_steps(argv[i + 1], c.steps)) c.usage = true;
+            ++i;
+        } else if (std::strncmp(arg, "--steps=", 8) == 0) {
+            if (!parse_steps(arg + 8, c.steps)) c.usage = true;
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            c.usage = true;
+        } else if (c.path) {
+            c.usage = true;
+        } else {
+            c.path = arg;
+        }
+    }
+    if (!c.path) c.usage = true;
+    return c;
+}
+
 }  // namespace
 
 int run_command(MachineKind kind, int argc, char** argv) {
-    const char* tool = kind == MachineKind::target ? "t3run" : "icoderun";
-    const char* file_kind = kind == MachineKind::target ? "prog.t3" : "prog.out";
-    bool trace = false, stats = false, usage = false;
-    RunOptions options;
-    const char* path = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "--trace") == 0) {
-            trace = true;
-        } else if (std::strcmp(arg, "--stats") == 0) {
-            stats = true;
-        } else if (std::strcmp(arg, "--steps") == 0) {
-            if (i + 1 >= argc || !parse_steps(argv[i + 1], options.step_limit)) usage = true;
-            ++i;
-        } else if (std::strncmp(arg, "--steps=", 8) == 0) {
-            if (!parse_steps(arg + 8, options.step_limit)) usage = true;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            usage = true;
-        } else if (path) {
-            usage = true;
-        } else {
-            path = arg;
-        }
+    const bool target = kind == MachineKind::target;
+    const char* tool = target ? "t3run" : "icoderun";
+    const Command c = read_command(argc, argv);
+    if (c.help) {
+        std::fputs(target ? t3run_help : icoderun_help, stdout);
+        return status_stopped;
     }
-    if (usage || !path) {
-        std::fprintf(stderr, "usage : %s [--trace] [--stats] [--steps N] %s\n", tool, file_kind);
+    if (c.version) {
+        std::printf("%s %s\n", tool, COMPILE_VERSION);
+        return status_stopped;
+    }
+    if (c.usage) {
+        std::fprintf(stderr, "usage : %s [--trace] [--stats] [--steps N] %s\n", tool, target ? "prog.t3" : "prog.out");
         return status_usage;
     }
     std::string bytes;
-    if (!read_file(path, bytes)) {
-        std::fprintf(stderr, "cannot open : %s\n", path);
+    if (!read_file(c.path, bytes)) {
+        std::fprintf(stderr, "cannot open : %s\n", c.path);
         return status_cannot_open;
     }
+    RunOptions options;
+    options.step_limit = c.steps;
     options.out = stdout;
-    options.trace = trace ? stderr : nullptr;
+    options.trace = c.trace ? stderr : nullptr;
+    std::FILE* trace_file = nullptr;
+    if (c.trace_file) {
+        trace_file = std::fopen(c.trace_file, "w");
+        if (!trace_file) {
+            std::fprintf(stderr, "cannot write : %s\n", c.trace_file);
+            return status_cannot_open;
+        }
+        options.trace = trace_file;
+    }
     RunResult result;
-    if (kind == MachineKind::target) {
-        result = run_t3_text(bytes, path, options);
+    if (target) {
+        result = run_t3_text(bytes, c.path, options);
     } else {
         std::vector<std::uint8_t> code(bytes.begin(), bytes.end());
-        result = run_icode_bytes(code, path, options);
+        result = run_icode_bytes(code, c.path, options);
     }
     std::fflush(stdout);
+    if (trace_file) std::fclose(trace_file);
     if (!result.error.empty()) std::fprintf(stderr, "%s\n", result.error.c_str());
-    if (stats)
+    if (c.stats)
         std::fprintf(stderr, "instructions %llu\nloads %llu\nstores %llu\ncalls %llu\n",
                      static_cast<unsigned long long>(result.stats.instructions),
                      static_cast<unsigned long long>(result.stats.loads),

@@ -31,8 +31,14 @@ int word_at(std::span<const std::uint8_t> b, std::size_t offset) {
     return b[offset] * 256 + b[offset + 1];
 }
 
+// The file begins with the header line of an assembly text (".s").
+bool is_assembly_text(std::span<const std::uint8_t> b) {
+    return b.size() >= 3 && b[0] == '.' && b[1] == 's' && (b[2] == '\n' || b[2] == '\r' || b[2] == ' ');
+}
+
 // Checks the header words; an empty message when they are right.
 std::string header_problem(std::span<const std::uint8_t> bytes) {
+    if (is_assembly_text(bytes)) return "an assembly text, not an object file: t3run runs it";
     if (bytes.size() < base::object_header_bytes)
         return format("%zu bytes are too few for an object file header (16 bytes)", bytes.size());
     const int magic = word_at(bytes, 0);
@@ -66,7 +72,7 @@ std::string walk_functions(IcodeProgram& p) {
     const auto top = static_cast<std::size_t>(p.code_top);
     p.owner.assign(top, 0);
     p.functions.assign(1, IcodeFunction{});
-    p.records.assign(top + 1, IcodeInstruction{});  // every position: no instruction yet
+    p.record_at.assign(top, -1);  // every position: no instruction yet
     int row = 0;
     for (int at = 1; at < p.code_top;) {
         const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
@@ -88,7 +94,7 @@ std::string walk_functions(IcodeProgram& p) {
         default: break;
         }
         p.owner[static_cast<std::size_t>(at)] = row;
-        p.records[static_cast<std::size_t>(at)].op = IcodeOp::lit;  // marks a start until decoded
+        p.record_at[static_cast<std::size_t>(at)] = 0;  // marks a start until decoded
         p.last_start = at;
         at += size;
     }
@@ -100,7 +106,6 @@ IcodeInstruction decode(const IcodeProgram& p, int at) {
     const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
     IcodeInstruction r;
     r.a = operand_count(op) > 0 ? operand(p, at, 0) : 0;
-    r.next = at + opcode_size(op);
     const IcodeFunction& own = p.functions[static_cast<std::size_t>(p.owner[static_cast<std::size_t>(at)])];
     const int frame = own.pv + own.lv + 1;
     switch (op) {
@@ -119,13 +124,13 @@ IcodeInstruction decode(const IcodeProgram& p, int at) {
         if (r.a == 0) {
             r.op = IcodeOp::call_undefined;
         } else if (r.a >= p.code_top || p.code[static_cast<std::size_t>(r.a)] != Func ||
-                   p.records[static_cast<std::size_t>(r.a)].op == IcodeOp::nowhere) {
+                   p.record_at[static_cast<std::size_t>(r.a)] < 0) {
             r.op = IcodeOp::call_nowhere;
         } else {
             const auto callee = std::find_if(p.functions.begin(), p.functions.end(),
                                              [&](const IcodeFunction& f) { return f.loc == r.a; });
-            r.row = static_cast<int>(callee - p.functions.begin());
             r.a = callee->pv;  // the arguments it pops
+            if (callee->retq) r.op = IcodeOp::call_value;
         }
         break;
     default: {
@@ -143,26 +148,51 @@ IcodeInstruction decode(const IcodeProgram& p, int at) {
     return r;
 }
 
-// The second walk: every instruction decoded, jump targets past the code
-// given records, and the record that the last instruction runs into.
+// The second walk: every instruction decoded into its record, in code
+// order; then the end record that the last instruction runs into; then a
+// record for each position that a Jmp or Jz names where no instruction
+// starts; then the moves from each record to its jump or call target.
 void decode_all(IcodeProgram& p) {
-    std::size_t room = p.records.size();
+    std::vector<IcodeInstruction>& records = p.records;
+    records.clear();  // record_at still marks the starts with 0
     for (int at = 1; at < p.code_top; at += opcode_size(p.code[static_cast<std::size_t>(at)])) {
-        const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
-        if (op == Jmp || op == Jz) room = std::max(room, static_cast<std::size_t>(operand(p, at, 0)) + 1);
+        p.record_at[static_cast<std::size_t>(at)] = static_cast<std::int32_t>(records.size());
+        records.push_back(decode(p, at));
+        records.back().pos = at;
     }
-    std::vector<IcodeInstruction> records(room + 1, IcodeInstruction{});
-    for (int at = 1; at < p.code_top; at += opcode_size(p.code[static_cast<std::size_t>(at)]))
-        records[static_cast<std::size_t>(at)] = decode(p, at);
-    records[room].op = IcodeOp::fell_off;
-    if (p.last_start != 0) records[static_cast<std::size_t>(p.last_start)].next = static_cast<std::int32_t>(room);
-    p.records = std::move(records);
+    IcodeInstruction end;
+    end.op = IcodeOp::fell_off;
+    end.pos = p.code_top;
+    records.push_back(end);
+    const std::size_t count = records.size() - 1;
+    std::vector<std::pair<int, std::int32_t>> nowhere;  // position, its record
+    auto record_of = [&](int target) {
+        if (target >= 1 && target < p.code_top && p.record_at[static_cast<std::size_t>(target)] >= 0)
+            return p.record_at[static_cast<std::size_t>(target)];
+        for (const auto& [pos, index] : nowhere)
+            if (pos == target) return index;
+        IcodeInstruction r;
+        r.op = IcodeOp::nowhere;
+        r.pos = target;
+        records.push_back(r);
+        nowhere.emplace_back(target, static_cast<std::int32_t>(records.size() - 1));
+        return nowhere.back().second;
+    };
+    constexpr auto bytes = static_cast<std::int32_t>(sizeof(IcodeInstruction));
+    for (std::size_t i = 0; i < count; ++i) {
+        const IcodeOp op = records[i].op;
+        int target = 0;
+        if (op == IcodeOp::jmp || op == IcodeOp::jz) target = records[i].a;
+        else if (op == IcodeOp::call || op == IcodeOp::call_value) target = operand(p, records[i].pos, 0);
+        else continue;
+        records[i].link = (record_of(target) - static_cast<std::int32_t>(i)) * bytes;
+    }
 }
 
 }  // namespace
 
 bool IcodeProgram::starts_at(int p) const {
-    return p >= 1 && p < code_top && records[static_cast<std::size_t>(p)].op != IcodeOp::nowhere;
+    return p >= 1 && p < code_top && record_at[static_cast<std::size_t>(p)] >= 0;
 }
 
 int IcodeProgram::owner_of(int p) const {
@@ -203,9 +233,8 @@ namespace {
         s.error = format("%s: position %d: %s", p.name.c_str(), at, message.c_str());
 }
 
-[[gnu::cold]] void fail_address(const IcodeProgram& p, IcodeState& s, std::int32_t at, std::int64_t a) {
-    fail(p, s, status_bad_address, at,
-         format("address %lld is outside memory (0 to %d)", static_cast<long long>(a), base::memory_words - 1));
+[[gnu::cold]] std::string address_message(std::int64_t a) {
+    return format("address %lld is outside memory (0 to %d)", static_cast<long long>(a), base::memory_words - 1);
 }
 
 // Control stands where no instruction starts.
@@ -214,12 +243,11 @@ namespace {
     if (last == 0)
         fail(p, s, status_bad_jump, s.pc, "the code is empty");
     else if (s.pc == p.code_top && s.pc == last + opcode_size(p.code[static_cast<std::size_t>(last)]))
-        fail(p, s, status_bad_jump, last, "the program runs past the end of its code without a Stop");
+        fail(p, s, status_bad_jump, last, "the program runs past its last instruction without a stop");
     else
         fail(p, s, status_bad_jump, last, format("continues at position %d, where no instruction starts", s.pc));
 }
 
-inline bool in_memory(std::int64_t a) { return a >= 0 && a < base::memory_words; }
 
 inline std::int32_t add_wrapped(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -233,274 +261,343 @@ inline std::int32_t mul_wrapped(std::int32_t a, std::int32_t b) {
 
 }  // namespace
 
-// The interpreter: memory and frames are used in place; the position, the
-// operand stack's top, the registers bp, rads, retv and the budget live in
-// locals that go back into the state when the run of steps ends. Every
-// instruction is one case that continues with the next or returns the
-// event that ends the run of steps.
+namespace {
+
+// What the interpreter keeps in locals, put back into the state when a run
+// of steps ends.
+struct IcodeLocals {
+    std::int32_t pc, record, bp, jumped_from;
+    std::size_t depth, floor;
+    std::uint64_t executed;
+};
+
+Event leave(IcodeState& s, const IcodeLocals& l, std::string* change, Event e) {
+    s.pc = l.pc;
+    s.record = l.record;
+    s.bp = l.bp;
+    s.jumped_from = l.jumped_from;
+    s.depth = l.depth;
+    s.base = l.floor;
+    s.steps += l.executed;
+    if (change && !change->empty() && change->back() == ' ') change->pop_back();
+    return e;
+}
+
+// Doubles the room of the operand stack; the new place of its words.
+[[gnu::noinline]] std::int32_t* grow(IcodeState& s) {
+    s.stack_words.resize(s.stack_words.size() * 2);
+    return s.stack_words.data();
+}
+
+void trace_store(std::string* change, std::int64_t a, std::int32_t v) {
+    *change += format("[%lld]=%d ", static_cast<long long>(a), v);
+}
+
+// The record `bytes` bytes after `in`.
+inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t bytes) {
+    return reinterpret_cast<const IcodeInstruction*>(reinterpret_cast<const char*>(in) + bytes);
+}
+
+}  // namespace
+
+// The interpreter: memory, frames, rads and retv are used in place in the
+// state; the position (a pointer to its record), the operand stack's top
+// and floor (pointers into its words), bp and the budget live in locals that
+// go back into the state when the run of steps ends. The dispatch is
+// threaded as on the target machine: each instruction counts down the
+// budget and jumps to the code of the next through a table of label
+// addresses in IcodeOp order; records hold the byte distances to the next
+// record and to a jump's target.
 template <bool Trace>
 Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t budget, std::string* change) {
     const IcodeInstruction* const records = p.records.data();
-    const auto room = static_cast<std::uint32_t>(p.records.size() - 1);  // the fell_off record
+    const std::int32_t* const record_at = p.record_at.data();
+    const auto positions = static_cast<std::uint32_t>(p.record_at.size());
     std::int32_t* const mem = s.memory.data();
-    std::int32_t* stk = s.stack_words.data();
-    std::size_t cap = s.stack_words.size();
-    std::size_t depth = s.depth, floor = s.base;
-    std::int32_t pc = s.pc, bp = s.bp, rads = s.rads, retv = s.retv, jumped_from = s.jumped_from;
-    std::uint64_t left = budget;
+    std::int32_t* top = s.stack_words.data() + s.depth;
+    std::int32_t* floor = s.stack_words.data() + s.base;
+    std::int32_t bp = s.bp;
+    const IcodeInstruction* in = records + std::max(s.record, 0);
+    const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
+    const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
+    std::int64_t left = budget_steps;
     const std::size_t out_from = s.output.size();
 
-    auto leave = [&](Event e) {
-        s.pc = pc;
-        s.bp = bp;
-        s.rads = rads;
-        s.retv = retv;
-        s.jumped_from = jumped_from;
-        s.depth = depth;
-        s.base = floor;
-        s.steps += budget - left;
-        if constexpr (Trace)
-            if (!change->empty() && change->back() == ' ') change->pop_back();
-        return e;
-    };
-    auto failed = [&](int status, const std::string& message) {
-        fail(p, s, status, pc, message);
-        return leave(Event::error);
-    };
-    auto push = [&](std::int32_t v) {
-        if (depth == cap) [[unlikely]] {
-            s.stack_words.resize(cap * 2);
-            stk = s.stack_words.data();
-            cap = s.stack_words.size();
-        }
-        stk[depth++] = v;
-        if constexpr (Trace) *change += format("push %d ", v);
-    };
-    auto has = [&](std::size_t n) { return depth - floor >= n; };
-    auto store = [&](std::int64_t a, std::int32_t v) {
-        ++s.stats.stores;
-        mem[a] = v;
-        if constexpr (Trace) *change += format("[%lld]=%d ", static_cast<long long>(a), v);
-    };
-    auto jump = [&](std::int32_t to) {
-        jumped_from = pc;
-        pc = to;
-        if constexpr (Trace) *change += format("-> %d ", to);
-    };
+    static constexpr void* labels[] = {
+        &&lit,  &&lval,   &&lvalg,  &&rval,  &&rvalg,  &&fetch, &&set,   &&index, &&jmp,  &&jz,
+        &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
+        &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
+        &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
+        &&nowhere, &&fell_off, &&call_value};
+    static_assert(std::size(labels) == static_cast<std::size_t>(IcodeOp::call_value) + 1);
 
-    if (s.outside) {  // a return went far past the code
-        fail_nowhere(p, s);
-        return leave(Event::error);
+#define ICODE_PC (in->pos)
+#define ICODE_LOCALS(PC, RECORD)                                                                   \
+    IcodeLocals {                                                                                  \
+        PC, RECORD, bp, from ? from->pos : s.jumped_from,                                          \
+            static_cast<std::size_t>(top - s.stack_words.data()),                                  \
+            static_cast<std::size_t>(floor - s.stack_words.data()),                                \
+            static_cast<std::uint64_t>(budget_steps - left)                                        \
+    }
+#define ICODE_LEAVE(EVENT) \
+    return leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, EVENT)
+#define ICODE_FAIL(STATUS, MESSAGE)              \
+    do {                                         \
+        fail(p, s, STATUS, ICODE_PC, MESSAGE);   \
+        ICODE_LEAVE(Event::error);               \
+    } while (false)
+#define ICODE_NEED(N) \
+    if (top - floor < (N)) ICODE_FAIL(status_stack_empty, "pop from an empty stack")
+#define ICODE_CHECK_ADDRESS(A)                                                   \
+    if ((A) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]]     \
+    ICODE_FAIL(status_bad_address, address_message(static_cast<std::int32_t>(A)))
+#define ICODE_PUSH(V)                                                     \
+    do {                                                                  \
+        const std::int32_t v_ = (V);                                      \
+        if (top == s.stack_words.data() + s.stack_words.size()) [[unlikely]] { \
+            const auto used = top - s.stack_words.data();                 \
+            const auto below = floor - s.stack_words.data();              \
+            std::int32_t* words = grow(s);                                \
+            top = words + used;                                           \
+            floor = words + below;                                        \
+        }                                                                 \
+        *top++ = v_;                                                      \
+        if constexpr (Trace) *change += format("push %d ", v_);           \
+    } while (false)
+#define ICODE_NEXT                                       \
+    do {                                                 \
+        if (--left < 0) [[unlikely]] goto spent;         \
+        goto* labels[static_cast<int>(in->op)];          \
+    } while (false)
+#define ICODE_STEP_ON                 \
+    do {                              \
+        ++in;                         \
+        ICODE_NEXT;                   \
+    } while (false)
+#define ICODE_JUMP                                                \
+    do {                                                          \
+        if constexpr (Trace) *change += format("-> %d ", in->a);  \
+        from = in;                                                \
+        in = moved(in, in->link);                                 \
+    } while (false)
+#define ICODE_BINARY(NAME, EXPR)                     \
+    NAME: {                                          \
+        ICODE_NEED(2);                               \
+        const std::int32_t y = top[-1];              \
+        const std::int32_t x = top[-2];              \
+        top -= 2;                                    \
+        ICODE_PUSH(EXPR);                            \
+        ICODE_STEP_ON;                               \
     }
 
-#define ICODE_BINARY(NAME, EXPR)                                                   \
-    case IcodeOp::NAME: {                                                          \
-        if (!has(2)) return failed(status_stack_empty, "pop from an empty stack"); \
-        const std::int32_t y = stk[depth - 1], x = stk[depth - 2];                 \
-        depth -= 2;                                                                \
-        push(EXPR);                                                                \
-        pc = in.next;                                                              \
-        break;                                                                     \
-    }
-
-    for (;;) {
-        const IcodeInstruction& in = records[pc];
-        // A spent budget ends the run of steps, unless nothing ran yet and
-        // control stands where no instruction is.
-        if (left == 0 && (budget != 0 || (in.op != IcodeOp::nowhere && in.op != IcodeOp::fell_off)))
-            return leave(Event::none);
-        --left;
-        switch (in.op) {
-        case IcodeOp::lit:
-            push(in.a);
-            pc = in.next;
-            break;
-        case IcodeOp::lval:
-            push(sub_wrapped(bp, in.a));
-            pc = in.next;
-            break;
-        case IcodeOp::lvalg:
-            push(base::globals_start + in.a);
-            pc = in.next;
-            break;
-        case IcodeOp::rval:
-        case IcodeOp::rvalg: {
-            const std::int64_t a = in.op == IcodeOp::rval ? sub_wrapped(bp, in.a) : base::globals_start + in.a;
-            if (!in_memory(a)) {
-                fail_address(p, s, pc, a);
-                return leave(Event::error);
-            }
-            ++s.stats.loads;
-            push(mem[a]);
-            pc = in.next;
-            break;
-        }
-        case IcodeOp::fetch: {
-            if (!has(1)) return failed(status_stack_empty, "pop from an empty stack");
-            const std::int64_t a = stk[--depth];
-            if (!in_memory(a)) {
-                fail_address(p, s, pc, a);
-                return leave(Event::error);
-            }
-            ++s.stats.loads;
-            push(mem[a]);
-            pc = in.next;
-            break;
-        }
-        case IcodeOp::set: {
-            if (!has(2)) return failed(status_stack_empty, "pop from an empty stack");
-            const std::int32_t y = stk[depth - 1];
-            const std::int64_t x = stk[depth - 2];
-            depth -= 2;
-            if (!in_memory(x)) {
-                fail_address(p, s, pc, x);
-                return leave(Event::error);
-            }
-            store(x, y);
-            depth = floor;
-            pc = in.next;
-            break;
-        }
-        ICODE_BINARY(index, add_wrapped(x, y))
-        case IcodeOp::jmp: jump(in.a); break;
-        case IcodeOp::jz: {
-            if (!has(1)) return failed(status_stack_empty, "pop from an empty stack");
-            if (stk[--depth] == 0) {
-                jump(in.a);
-            } else {
-                if constexpr (Trace) *change += "no jump ";
-                pc = in.next;
-            }
-            break;
-        }
-        case IcodeOp::call: {
-            for (std::int32_t j = in.a; j >= 1; --j) {
-                if (!has(1)) return failed(status_stack_empty, "pop from an empty stack");
-                const std::int64_t a = add_wrapped(bp, j);
-                const std::int32_t v = stk[--depth];
-                if (!in_memory(a)) {
-                    fail_address(p, s, pc, a);
-                    return leave(Event::error);
-                }
-                store(a, v);
-            }
-            ++s.stats.calls;
-            s.frames.push_back(IcodeFrame{floor, in.row});
-            floor = depth;
-            rads = in.next;
-            pc = p.functions[static_cast<std::size_t>(in.row)].loc;
-            if constexpr (Trace) *change += format("rads=%d -> %d ", rads, pc);
-            break;
-        }
-        case IcodeOp::call_undefined: return failed(status_undefined, "call of a function that is never defined");
-        case IcodeOp::call_nowhere:
-            return failed(status_bad_jump, format("position %d holds no Func", operand(p, pc, 0)));
-        case IcodeOp::func:
-        case IcodeOp::func_save:
-            bp = add_wrapped(bp, in.a);
-            if constexpr (Trace) *change += format("bp=%d ", bp);
-            if (in.op == IcodeOp::func_save) {
-                if (!in_memory(bp)) {
-                    fail_address(p, s, pc, bp);
-                    return leave(Event::error);
-                }
-                store(bp, rads);
-            }
-            pc = in.next;
-            break;
-        case IcodeOp::undef: pc = in.next; break;  // the compiler writes no code for it either
-        case IcodeOp::ret0:
-        case IcodeOp::ret0_save:
-        case IcodeOp::ret1:
-        case IcodeOp::ret1_save: {
-            if (in.op == IcodeOp::ret1 || in.op == IcodeOp::ret1_save) {
-                if (!has(1)) return failed(status_stack_empty, "pop from an empty stack");
-                retv = stk[--depth];
-                if constexpr (Trace) *change += format("retv=%d ", retv);
-            }
-            if (in.op == IcodeOp::ret0_save || in.op == IcodeOp::ret1_save) {
-                if (!in_memory(bp)) {
-                    fail_address(p, s, pc, bp);
-                    return leave(Event::error);
-                }
-                ++s.stats.loads;
-                rads = mem[bp];
-                if constexpr (Trace) *change += format("rads=%d ", rads);
-            }
-            bp = sub_wrapped(bp, in.a);
-            if constexpr (Trace) *change += format("bp=%d -> %d ", bp, rads);
-            if (s.frames.empty()) return failed(status_bad_jump, "return without a call");
-            const IcodeFrame frame = s.frames.back();
-            s.frames.pop_back();
-            depth = floor;
-            floor = frame.saved_base;
-            if (p.functions[static_cast<std::size_t>(frame.callee)].retq) push(retv);
-            jumped_from = pc;
-            pc = rads;
-            if (static_cast<std::uint32_t>(pc) >= room) {  // the next step reports it
-                s.outside = true;
-                return leave(Event::none);
-            }
-            break;
-        }
-        case IcodeOp::stop:
-            if constexpr (Trace) *change += "stop ";
-            s.end = Event::stop;
-            s.status = status_stopped;
-            return leave(Event::stop);
-        ICODE_BINARY(add, add_wrapped(x, y))
-        ICODE_BINARY(sub, sub_wrapped(x, y))
-        ICODE_BINARY(mul, mul_wrapped(x, y))
-        case IcodeOp::div: {
-            if (!has(2)) return failed(status_stack_empty, "pop from an empty stack");
-            const std::int32_t y = stk[depth - 1], x = stk[depth - 2];
-            depth -= 2;
-            if (y == 0) return failed(status_division_by_zero, "division by zero");
-            push(wrap(std::int64_t{x} / y));
-            pc = in.next;
-            break;
-        }
-        case IcodeOp::minus:
-        case IcodeOp::not_: {
-            if (!has(1)) return failed(status_stack_empty, "pop from an empty stack");
-            const std::int32_t x = stk[--depth];
-            push(in.op == IcodeOp::minus ? sub_wrapped(0, x) : ~x);
-            pc = in.next;
-            break;
-        }
-        ICODE_BINARY(and_, x & y)
-        ICODE_BINARY(or_, x | y)
-        ICODE_BINARY(lt, x < y ? 1 : 0)
-        ICODE_BINARY(le, x <= y ? 1 : 0)
-        ICODE_BINARY(eq, x == y ? 1 : 0)
-        ICODE_BINARY(ne, x != y ? 1 : 0)
-        ICODE_BINARY(ge, x >= y ? 1 : 0)
-        ICODE_BINARY(gt, x > y ? 1 : 0)
-        case IcodeOp::print:
-        case IcodeOp::printch: {
-            if (!has(1)) return failed(status_stack_empty, "pop from an empty stack");
-            const std::int32_t x = stk[--depth];
-            if (in.op == IcodeOp::print)
-                s.output += std::to_string(x);
-            else
-                s.output += static_cast<char>(static_cast<std::uint8_t>(x & 0xFF));
-            if constexpr (Trace) *change += "out " + quoted(s.output.substr(out_from)) + ' ';
-            pc = in.next;
-            return leave(Event::output);
-        }
-        case IcodeOp::nowhere:
-            ++left;  // nothing was executed
-            leave(Event::none);
+    if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
+        const std::int32_t pc = s.pc;
+        if (pc < 1 || static_cast<std::uint32_t>(pc) >= positions || record_at[pc] < 0) {
             fail_nowhere(p, s);
             return Event::error;
-        case IcodeOp::fell_off:
-            ++left;
-            pc = p.code_top;
-            leave(Event::none);
-            fail(p, s, status_bad_jump, p.last_start, "the program runs past the end of its code without a Stop");
-            return Event::error;
         }
+        in = records + record_at[pc];
     }
+    ICODE_NEXT;
+
+spent:
+    // A spent budget ends the run of steps, unless nothing ran yet and
+    // control stands where no instruction is.
+    left = 0;
+    if (budget != 0) ICODE_LEAVE(Event::none);
+    if (in->op == IcodeOp::nowhere) goto nowhere;
+    if (in->op == IcodeOp::fell_off) goto fell_off;
+    ICODE_LEAVE(Event::none);
+
+lit:
+    ICODE_PUSH(in->a);
+    ICODE_STEP_ON;
+lval:
+    ICODE_PUSH(sub_wrapped(bp, in->a));
+    ICODE_STEP_ON;
+lvalg:
+    ICODE_PUSH(base::globals_start + in->a);
+    ICODE_STEP_ON;
+rval: {
+    const auto a = static_cast<std::uint32_t>(sub_wrapped(bp, in->a));
+    ICODE_CHECK_ADDRESS(a);
+    ++s.stats.loads;
+    ICODE_PUSH(mem[a]);
+    ICODE_STEP_ON;
+}
+rvalg: {
+    const auto a = static_cast<std::uint32_t>(base::globals_start + in->a);
+    ICODE_CHECK_ADDRESS(a);
+    ++s.stats.loads;
+    ICODE_PUSH(mem[a]);
+    ICODE_STEP_ON;
+}
+fetch: {
+    ICODE_NEED(1);
+    const auto a = static_cast<std::uint32_t>(*--top);
+    ICODE_CHECK_ADDRESS(a);
+    ++s.stats.loads;
+    ICODE_PUSH(mem[a]);
+    ICODE_STEP_ON;
+}
+set: {
+    ICODE_NEED(2);
+    const std::int32_t y = top[-1];
+    const auto x = static_cast<std::uint32_t>(top[-2]);
+    top -= 2;
+    ICODE_CHECK_ADDRESS(x);
+    ++s.stats.stores;
+    mem[x] = y;
+    if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(x), y);
+    top = floor;
+    ICODE_STEP_ON;
+}
+    ICODE_BINARY(index, add_wrapped(x, y))
+jmp:
+    ICODE_JUMP;
+    ICODE_NEXT;
+jz:
+    ICODE_NEED(1);
+    if (*--top == 0) {
+        ICODE_JUMP;
+        ICODE_NEXT;
+    }
+    if constexpr (Trace) *change += "no jump ";
+    ICODE_STEP_ON;
+call:
+call_value: {
+    for (std::int32_t j = in->a; j >= 1; --j) {
+        ICODE_NEED(1);
+        const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));
+        const std::int32_t v = *--top;
+        ICODE_CHECK_ADDRESS(a);
+        ++s.stats.stores;
+        mem[a] = v;
+        if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);
+    }
+    ++s.stats.calls;
+    const IcodeInstruction* const callee = moved(in, in->link);
+    s.frames.push_back(IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()),
+                                  callee->pos, in->op == IcodeOp::call_value});
+    floor = top;
+    s.rads = ICODE_PC + 3;  // the position after the Call
+    if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, callee->pos);
+    in = callee;
+    ICODE_NEXT;
+}
+call_undefined:
+    ICODE_FAIL(status_undefined, "call of a function that is never defined");
+call_nowhere:
+    ICODE_FAIL(status_bad_jump, format("position %d holds no Func", operand(p, ICODE_PC, 0)));
+func:
+    bp = add_wrapped(bp, in->a);
+    if constexpr (Trace) *change += format("bp=%d ", bp);
+    ICODE_STEP_ON;
+func_save:
+    bp = add_wrapped(bp, in->a);
+    if constexpr (Trace) *change += format("bp=%d ", bp);
+    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
+    ++s.stats.stores;
+    mem[bp] = s.rads;
+    if constexpr (Trace) trace_store(change, bp, s.rads);
+    ICODE_STEP_ON;
+undef:  // the compiler writes no code for it either
+    ICODE_STEP_ON;
+ret1:
+ret1_save:
+    ICODE_NEED(1);
+    s.retv = *--top;
+    if constexpr (Trace) *change += format("retv=%d ", s.retv);
+    if (in->op == IcodeOp::ret1) goto ret0;
+    // and on
+ret0_save:
+    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
+    ++s.stats.loads;
+    s.rads = mem[bp];
+    if constexpr (Trace) *change += format("rads=%d ", s.rads);
+    // and on
+ret0: {
+    bp = sub_wrapped(bp, in->a);
+    if constexpr (Trace) *change += format("bp=%d -> %d ", bp, s.rads);
+    if (s.frames.empty()) ICODE_FAIL(status_bad_jump, "return without a call");
+    const IcodeFrame frame = s.frames.back();
+    s.frames.pop_back();
+    top = floor;
+    floor = s.stack_words.data() + frame.saved_base;
+    if (frame.pushes) ICODE_PUSH(s.retv);
+    from = in;
+    const std::int32_t to = s.rads;
+    if (static_cast<std::uint32_t>(to) >= positions || record_at[to] < 0)  // the next step reports it
+        return leave(s, ICODE_LOCALS(to, -1), change, Event::none);
+    in = records + record_at[to];
+    ICODE_NEXT;
+}
+stop:
+    if constexpr (Trace) *change += "stop ";
+    s.end = Event::stop;
+    s.status = status_stopped;
+    ICODE_LEAVE(Event::stop);
+    ICODE_BINARY(add, add_wrapped(x, y))
+    ICODE_BINARY(sub, sub_wrapped(x, y))
+    ICODE_BINARY(mul, mul_wrapped(x, y))
+div: {
+    ICODE_NEED(2);
+    const std::int32_t y = top[-1], x = top[-2];
+    top -= 2;
+    if (y == 0) ICODE_FAIL(status_division_by_zero, "division by zero");
+    ICODE_PUSH(wrap(std::int64_t{x} / y));
+    ICODE_STEP_ON;
+}
+minus:
+    ICODE_NEED(1);
+    top[-1] = sub_wrapped(0, top[-1]);
+    if constexpr (Trace) *change += format("push %d ", top[-1]);
+    ICODE_STEP_ON;
+not_:
+    ICODE_NEED(1);
+    top[-1] = ~top[-1];
+    if constexpr (Trace) *change += format("push %d ", top[-1]);
+    ICODE_STEP_ON;
+    ICODE_BINARY(and_, x & y)
+    ICODE_BINARY(or_, x | y)
+    ICODE_BINARY(lt, x < y ? 1 : 0)
+    ICODE_BINARY(le, x <= y ? 1 : 0)
+    ICODE_BINARY(eq, x == y ? 1 : 0)
+    ICODE_BINARY(ne, x != y ? 1 : 0)
+    ICODE_BINARY(ge, x >= y ? 1 : 0)
+    ICODE_BINARY(gt, x > y ? 1 : 0)
+print:
+printch: {
+    ICODE_NEED(1);
+    const std::int32_t x = *--top;
+    if (in->op == IcodeOp::print)
+        s.output += std::to_string(x);
+    else
+        s.output += static_cast<char>(static_cast<std::uint8_t>(x & 0xFF));
+    if constexpr (Trace) *change += "out " + quoted(s.output.substr(out_from)) + ' ';
+    ++in;
+    ICODE_LEAVE(Event::output);
+}
+nowhere:
+    if (budget != 0) ++left;  // nothing was executed
+    leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, Event::none);
+    fail_nowhere(p, s);
+    return Event::error;
+fell_off:
+    if (budget != 0) ++left;
+    leave(s, ICODE_LOCALS(p.code_top, static_cast<std::int32_t>(in - records)), change, Event::none);
+    fail(p, s, status_bad_jump, p.last_start, "the program runs past its last instruction without a stop");
+    return Event::error;
+#undef ICODE_PC
+#undef ICODE_LOCALS
+#undef ICODE_LEAVE
+#undef ICODE_FAIL
+#undef ICODE_NEED
+#undef ICODE_CHECK_ADDRESS
+#undef ICODE_PUSH
+#undef ICODE_NEXT
+#undef ICODE_STEP_ON
+#undef ICODE_JUMP
 #undef ICODE_BINARY
 }
 
@@ -509,7 +606,7 @@ template Event IcodeMachine::execute<false>(const IcodeProgram&, IcodeState&, st
 
 void IcodeMachine::fail_step_limit(const IcodeProgram& p, IcodeState& s) {
     fail(p, s, status_step_limit, s.pc,
-         format("step limit reached: %llu instructions executed without a Stop",
+         format("step limit reached: %llu instructions executed without a stop",
                 static_cast<unsigned long long>(s.steps)));
 }
 

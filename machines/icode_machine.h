@@ -67,20 +67,26 @@ enum class IcodeOp : std::uint8_t {
     call_nowhere,    // Call q where q holds no Func
     nowhere,         // no instruction starts at this position
     fell_off,        // the end, reached by running past the last instruction
+    call_value,      // Call of a function whose result the call pushes (its retq)
 };
 
 struct IcodeInstruction {
     IcodeOp op = IcodeOp::nowhere;
     std::int32_t a = 0;     // the operand; Func, Ret: the frame size pv + lv + 1; Call: the pv of the callee
-    std::int32_t next = 0;  // position (or record) that follows
-    std::int32_t row = 0;   // Call: the callee's row
+    std::int32_t link = 0;  // Jmp, Jz, Call: bytes from this record to that of the target
+    std::int32_t pos = 0;   // its code position
 };
+static_assert(sizeof(IcodeInstruction) == 16, "records are indexed by shifts");
 
 struct IcodeProgram {
     std::vector<std::uint8_t> code;  // code[p] is the byte of position p; code[0] unused
     int code_top = 1;                // one more than the number of code bytes
     int data_top = 1;
-    std::vector<IcodeInstruction> records;  // per position (and one past code_top): the decoded instruction
+    // The instructions in code order, the end record that the last one runs
+    // into, then one record per position that a jump names where no
+    // instruction starts.
+    std::vector<IcodeInstruction> records;
+    std::vector<std::int32_t> record_at;  // per position: the record of the instruction there, or -1
     std::vector<int> owner;               // per position: the row of the function the code belongs to (0: none)
     std::vector<IcodeFunction> functions;  // row 0 stands for the code before the first Func
     int last_start = 0;                    // position of the last instruction (0: no code)
@@ -93,13 +99,14 @@ struct IcodeProgram {
 // One active call.
 struct IcodeFrame {
     std::size_t saved_base;  // the caller's part of the operand stack begins here
-    int callee;              // row of the called function
+    std::int32_t callee;     // position of the called function's Func
+    bool pushes;             // its return pushes retv (the callee's retq)
 };
 
 struct IcodeState {
     std::int32_t pc = 1;       // the code position the next step executes
     std::int32_t jumped_from = 0;  // position of the last instruction that jumped (0: none)
-    bool outside = false;      // pc is past every record (a return went there)
+    std::int32_t record = -1;  // the record at pc; -1: the next step looks pc up
     std::int32_t bp = base::frames_start, rads = 0, retv = 0;
     std::uint64_t steps = 0;   // instructions executed
     Stats stats;               // loads, stores and calls (instructions: see steps)

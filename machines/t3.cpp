@@ -213,6 +213,17 @@ std::string join(const std::vector<std::string_view>& w) {
     return r;
 }
 
+// The file begins with the magic word of an object file.
+bool is_object_file(std::string_view text) {
+    return text.size() >= 2 && static_cast<unsigned char>(text[0]) == (base::object_magic >> 8) &&
+           static_cast<unsigned char>(text[1]) == (base::object_magic & 0xFF);
+}
+
+bool writes_register(T3Op op) {
+    return op == T3Op::ld_imm || op == T3Op::ld_mem || op == T3Op::ld_abs || op == T3Op::jal ||
+           (op >= T3Op::add && op <= T3Op::xor_imm);
+}
+
 // A source-line comment `;; ---- 12: text`: its line number and its text.
 bool parse_source_comment(std::string_view line, const std::vector<std::string_view>& words,
                           int& number, std::string_view& text) {
@@ -295,6 +306,11 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
     program = T3Program{};
     program.name = std::string(name);
     const std::string& file = program.name;
+    if (is_object_file(text)) {
+        result.status = status_bad_line;
+        result.error = file + ": an object file, not an assembly text: icoderun runs it";
+        return false;
+    }
     auto fail = [&](int line, const std::string& message) {
         result.status = status_bad_line;
         result.error = format("%s:%d: %s", file.c_str(), line, message.c_str());
@@ -399,6 +415,8 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
         std::string problem = decode(ins, in);
         if (!problem.empty()) return fail(line_no, "cannot read this line: " + problem);
         const bool names_label = in.op == T3Op::jal || (in.op >= T3Op::jmp_always && in.op <= T3Op::jmp_ge);
+        if (writes_register(in.op) && in.rd == 0) in.rd = rz_sink;
+        if (in.op == T3Op::jal) in.value = static_cast<std::int32_t>(program.code.size()) + 1;
         program.code.push_back(in);
         program.text.push_back(join(ins));
         program.label.emplace_back(names_label ? ins[2] : "");
@@ -428,8 +446,6 @@ bool load_t3(std::string_view text, std::string_view name, T3Program& program, R
 
 namespace {
 
-constexpr bool show_source_lines = false;
-
 std::string flags_text(const Flags& f) {
     std::string s = "flags=";
     s += f.z ? 'Z' : '-';
@@ -444,7 +460,7 @@ std::string flags_text(const Flags& f) {
                         const std::string& message) {
     const SourceNote& note = p.source_line(at);
     std::string where = format("%s:%d", p.name.c_str(), p.code[at].line);
-    if (show_source_lines && note.kind != SourceNote::Kind::none)
+    if (note.kind != SourceNote::Kind::none)
         where += format(" (%sline %d%s%s)", note.kind == SourceNote::Kind::after ? "after " : "",
                         note.line, note.text.empty() ? "" : ": ", note.text.c_str());
     s.end = Event::error;
@@ -452,9 +468,8 @@ std::string flags_text(const Flags& f) {
     s.error = where + ": " + message;
 }
 
-[[gnu::cold]] void fail_address(const T3Program& p, T3State& s, std::size_t at, std::int32_t a) {
-    fail(p, s, status_bad_address, at,
-         format("address %d is outside memory (0 to %d)", a, base::memory_words - 1));
+[[gnu::cold]] std::string address_message(std::int32_t a) {
+    return format("address %d is outside memory (0 to %d)", a, base::memory_words - 1);
 }
 
 inline bool in_memory(std::int32_t a) {
@@ -495,191 +510,218 @@ inline bool holds(Cond c, std::int32_t result, bool overflow) {
     return false;
 }
 
+// What the trace shows of an instruction's effects.
+void trace_register(std::string* change, std::uint8_t rd, std::int32_t v) {
+    if (rd != rz_sink) *change += format("%s=%d ", register_name(rd).c_str(), v);
+}
+void trace_flags(std::string* change, std::int32_t result, bool overflow) {
+    *change += flags_text(Flags{result == 0, result < 0, overflow}) + ' ';
+}
+void trace_jump(std::string* change, const T3Program& p, std::size_t to) {
+    *change += format("-> line %d ", to < p.instruction_count() ? p.code[to].line : p.end_line);
+}
+
+// The registers that the interpreter keeps in locals, put back into the
+// state when a run of steps ends.
+struct T3Locals {
+    std::size_t pc;
+    std::int32_t flag_result;
+    bool flag_overflow;
+    std::uint64_t executed;
+};
+
+Event leave(T3State& s, const T3Locals& l, std::string* change, Event e) {
+    s.pc = l.pc;
+    s.flag_result = l.flag_result;
+    s.flag_overflow = l.flag_overflow;
+    s.steps += l.executed;
+    if (change && !change->empty() && change->back() == ' ') change->pop_back();
+    return e;
+}
+
 }  // namespace
 
-// The interpreter: registers and memory are used in place, the position,
-// the flags and the budget in locals that go back into the state when the
-// run of steps ends. Every instruction is one case; it ends with `continue`
-// to the next or returns the event that ends the run of steps.
+// The interpreter: registers and memory are used in place, the position
+// (a pointer to the record), the flags and the budget in locals that go
+// back into the state when the run of steps ends. The dispatch is
+// threaded: each instruction ends by counting down the budget and jumping
+// straight to the code of the next one through a table of label addresses
+// in T3Op order; an instruction that ends the run returns its event.
 template <bool Trace>
 Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
     const T3Instruction* const code = p.code.data();
     std::int32_t* const reg = s.reg.data();
     std::int32_t* const mem = s.memory.data();
-    const std::size_t count = p.instruction_count();
-    std::size_t pc = s.pc;
+    const T3Instruction* in = code + s.pc;
     std::int32_t flag_result = s.flag_result;
     bool flag_overflow = s.flag_overflow;
-    std::uint64_t left = budget;
-    std::size_t out_from = s.output.size();
+    // counts down to -1; a budget beyond any run's length is capped
+    const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
+    std::int64_t left = budget_steps;
+    const std::size_t out_from = s.output.size();
 
-    auto leave = [&](Event e) {
-        s.pc = pc;
-        s.flag_result = flag_result;
-        s.flag_overflow = flag_overflow;
-        s.steps += budget - left;
-        return e;
-    };
-    auto set = [&](std::uint8_t rd, std::int32_t v) {
-        reg[rd] = v;
-        reg[0] = 0;
-        if constexpr (Trace)
-            if (rd != 0) *change += format("%s=%d ", register_name(rd).c_str(), v);
-    };
-    auto line_of = [&](std::size_t index) {
-        return index < count ? code[index].line : p.end_line;
-    };
-    auto jump_to = [&](std::size_t to) {
-        if constexpr (Trace) *change += format("-> line %d ", line_of(to));
-        pc = to;
-    };
-    auto trace_flags = [&] {
-        if constexpr (Trace) *change += flags_text(Flags{flag_result == 0, flag_result < 0, flag_overflow}) + ' ';
-    };
-    auto trace_out = [&] {
-        if constexpr (Trace) *change += "out " + quoted(s.output.substr(out_from)) + ' ';
-    };
-    auto end = [&](Event e) {
-        if constexpr (Trace)
-            if (!change->empty() && change->back() == ' ') change->pop_back();
-        return leave(e);
-    };
+    static constexpr void* labels[] = {
+        &&ld_imm,  &&ld_mem,  &&ld_abs,  &&st,      &&add,     &&sub,     &&mul,    &&div,
+        &&and_,    &&or_,     &&xor_,    &&add_imm, &&sub_imm, &&mul_imm, &&div_imm, &&and_imm,
+        &&or_imm,  &&xor_imm, &&jmp_always, &&jmp_eq, &&jmp_neq, &&jmp_lt, &&jmp_le, &&jmp_gt,
+        &&jmp_ge,  &&jal,     &&jr,      &&print,   &&printch, &&stop,    &&undefined_jump,
+        &&undefined_call, &&past_end};
+    static_assert(std::size(labels) == static_cast<std::size_t>(T3Op::past_end) + 1);
 
-#define T3_ALU(OP, NAME, IMM)                                                                \
-    case T3Op::NAME:                                                                      \
-        flag_result = compute<AluOp::OP>(reg[in.ra], reg[in.rb], flag_overflow);          \
-        set(in.rd, flag_result);                                                          \
-        trace_flags();                                                                    \
-        ++pc;                                                                             \
-        break;                                                                            \
-    case T3Op::IMM:                                                                       \
-        flag_result = compute<AluOp::OP>(reg[in.ra], in.value, flag_overflow);            \
-        set(in.rd, flag_result);                                                          \
-        trace_flags();                                                                    \
-        ++pc;                                                                             \
-        break;
+#define T3_LEAVE(EVENT)                                                                                  \
+    return leave(s,                                                                                      \
+                 T3Locals{static_cast<std::size_t>(in - code), flag_result, flag_overflow,              \
+                          static_cast<std::uint64_t>(budget_steps - left)},                              \
+                 change, EVENT)
+#define T3_FAIL(STATUS, MESSAGE)                                                  \
+    do {                                                                          \
+        fail(p, s, STATUS, static_cast<std::size_t>(in - code), MESSAGE);        \
+        T3_LEAVE(Event::error);                                                   \
+    } while (false)
+#define T3_NEXT                                          \
+    do {                                                 \
+        if (--left < 0) [[unlikely]] goto spent;         \
+        goto* labels[static_cast<int>(in->op)];          \
+    } while (false)
+#define T3_SET(RD, V)                                        \
+    do {                                                     \
+        const std::int32_t v_ = (V);                         \
+        reg[RD] = v_;                                        \
+        if constexpr (Trace) trace_register(change, RD, v_); \
+    } while (false)
+#define T3_ALU(OP, NAME, IMM)                                                         \
+    NAME:                                                                             \
+        flag_result = compute<AluOp::OP>(reg[in->ra], reg[in->rb], flag_overflow);    \
+        T3_SET(in->rd, flag_result);                                                  \
+        if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);         \
+        ++in;                                                                         \
+        T3_NEXT;                                                                      \
+    IMM:                                                                              \
+        flag_result = compute<AluOp::OP>(reg[in->ra], in->value, flag_overflow);      \
+        T3_SET(in->rd, flag_result);                                                  \
+        if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);         \
+        ++in;                                                                         \
+        T3_NEXT;
+#define T3_JUMP(TO)                                       \
+    do {                                                  \
+        if constexpr (Trace) trace_jump(change, p, TO);   \
+        in = code + (TO);                                 \
+    } while (false)
+#define T3_JMP(COND)                                                 \
+    jmp_##COND:                                                      \
+        if (holds(Cond::COND, flag_result, flag_overflow)) {         \
+            T3_JUMP(in->target);                                     \
+        } else {                                                     \
+            if constexpr (Trace) *change += "no jump ";              \
+            ++in;                                                    \
+        }                                                            \
+        T3_NEXT;
 
-#define T3_JMP(COND)                                                                      \
-    case T3Op::jmp_##COND:                                                                \
-        if (holds(Cond::COND, flag_result, flag_overflow))                                \
-            jump_to(in.target);                                                           \
-        else {                                                                            \
-            if constexpr (Trace) *change += "no jump ";                                   \
-            ++pc;                                                                         \
-        }                                                                                 \
-        break;
+    T3_NEXT;
 
-    for (;;) {
-        const T3Instruction& in = code[pc];
-        // A spent budget ends the run of steps, unless nothing ran yet and
-        // control has gone past the last instruction.
-        if (left == 0 && (budget != 0 || in.op != T3Op::past_end)) return end(Event::none);
-        --left;
-        switch (in.op) {
-        case T3Op::ld_imm:
-            set(in.rd, in.value);
-            ++pc;
-            break;
-        case T3Op::ld_mem:
-        case T3Op::ld_abs: {
-            const std::int32_t a = address(in.op == T3Op::ld_mem ? reg[in.ra] : 0, in.value);
-            if (!in_memory(a)) {
-                fail_address(p, s, pc, a);
-                return end(Event::error);
-            }
-            ++s.stats.loads;
-            set(in.rd, mem[a]);
-            ++pc;
-            break;
-        }
-        case T3Op::st: {
-            const std::int32_t a = address(reg[in.ra], in.value);
-            if (!in_memory(a)) {
-                fail_address(p, s, pc, a);
-                return end(Event::error);
-            }
-            ++s.stats.stores;
-            mem[a] = reg[in.rb];
-            if constexpr (Trace) *change += format("[%d]=%d ", a, reg[in.rb]);
-            ++pc;
-            break;
-        }
-        T3_ALU(add, add, add_imm)
-        T3_ALU(sub, sub, sub_imm)
-        T3_ALU(mul, mul, mul_imm)
-        T3_ALU(and_, and_, and_imm)
-        T3_ALU(or_, or_, or_imm)
-        T3_ALU(xor_, xor_, xor_imm)
-        case T3Op::div:
-        case T3Op::div_imm: {
-            const std::int32_t b = in.op == T3Op::div_imm ? in.value : reg[in.rb];
-            if (b == 0) {
-                fail(p, s, status_division_by_zero, pc, "division by zero");
-                return end(Event::error);
-            }
-            flag_result = compute<AluOp::div>(reg[in.ra], b, flag_overflow);
-            set(in.rd, flag_result);
-            trace_flags();
-            ++pc;
-            break;
-        }
-        T3_JMP(always)
-        T3_JMP(eq)
-        T3_JMP(neq)
-        T3_JMP(lt)
-        T3_JMP(le)
-        T3_JMP(gt)
-        T3_JMP(ge)
-        case T3Op::undefined_jump:
-            if (holds(in.cond, flag_result, flag_overflow)) {
-                fail(p, s, status_undefined, pc,
-                     format("jump to %s, which no line defines", p.label[pc].c_str()));
-                return end(Event::error);
-            }
-            if constexpr (Trace) *change += "no jump ";
-            ++pc;
-            break;
-        case T3Op::jal:
-            ++s.stats.calls;
-            set(in.rd, static_cast<std::int32_t>(pc + 1));
-            jump_to(in.target);
-            break;
-        case T3Op::undefined_call:
-            fail(p, s, status_undefined, pc, format("call of %s, which no line defines", p.label[pc].c_str()));
-            return end(Event::error);
-        case T3Op::jr: {
-            const std::int32_t to = reg[in.ra];
-            if (to < 0 || static_cast<std::size_t>(to) >= count) {
-                fail(p, s, status_bad_jump, pc,
-                     format("jr %s: %d is no instruction's index (0 to %zu)", register_name(in.ra).c_str(),
-                            to, count - 1));
-                return end(Event::error);
-            }
-            jump_to(static_cast<std::size_t>(to));
-            break;
-        }
-        case T3Op::print:
-            s.output += std::to_string(reg[in.ra]);
-            trace_out();
-            ++pc;
-            return end(Event::output);
-        case T3Op::printch:
-            s.output += static_cast<char>(static_cast<std::uint8_t>(reg[in.ra] & 0xFF));
-            trace_out();
-            ++pc;
-            return end(Event::output);
-        case T3Op::stop:
-            if constexpr (Trace) *change += "stop ";
-            s.end = Event::stop;
-            s.status = status_stopped;
-            return end(Event::stop);
-        case T3Op::past_end:
-            ++left;  // nothing was executed
-            fail(p, s, status_bad_jump, pc, "the program runs past its last instruction without a stop");
-            return end(Event::error);
-        }
-    }
+spent:
+    // A spent budget ends the run of steps, unless nothing ran yet and
+    // control has gone past the last instruction.
+    left = 0;
+    if (budget != 0 || in->op != T3Op::past_end) T3_LEAVE(Event::none);
+    goto past_end;
+
+ld_imm:
+    T3_SET(in->rd, in->value);
+    ++in;
+    T3_NEXT;
+ld_mem: {
+    const std::int32_t a = address(reg[in->ra], in->value);
+    if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
+    ++s.stats.loads;
+    T3_SET(in->rd, mem[a]);
+    ++in;
+    T3_NEXT;
+}
+ld_abs: {
+    const std::int32_t a = in->value;
+    if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
+    ++s.stats.loads;
+    T3_SET(in->rd, mem[a]);
+    ++in;
+    T3_NEXT;
+}
+st: {
+    const std::int32_t a = address(reg[in->ra], in->value);
+    if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
+    ++s.stats.stores;
+    mem[a] = reg[in->rb];
+    if constexpr (Trace) *change += format("[%d]=%d ", a, reg[in->rb]);
+    ++in;
+    T3_NEXT;
+}
+    T3_ALU(add, add, add_imm)
+    T3_ALU(sub, sub, sub_imm)
+    T3_ALU(mul, mul, mul_imm)
+    T3_ALU(and_, and_, and_imm)
+    T3_ALU(or_, or_, or_imm)
+    T3_ALU(xor_, xor_, xor_imm)
+div:
+div_imm: {
+    const std::int32_t b = in->op == T3Op::div_imm ? in->value : reg[in->rb];
+    if (b == 0) T3_FAIL(status_division_by_zero, "division by zero");
+    flag_result = compute<AluOp::div>(reg[in->ra], b, flag_overflow);
+    T3_SET(in->rd, flag_result);
+    if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);
+    ++in;
+    T3_NEXT;
+}
+    T3_JMP(always)
+    T3_JMP(eq)
+    T3_JMP(neq)
+    T3_JMP(lt)
+    T3_JMP(le)
+    T3_JMP(gt)
+    T3_JMP(ge)
+undefined_jump:
+    if (holds(in->cond, flag_result, flag_overflow))
+        T3_FAIL(status_undefined, format("jump to %s, which no line defines", p.label[in - code].c_str()));
+    if constexpr (Trace) *change += "no jump ";
+    ++in;
+    T3_NEXT;
+jal:
+    ++s.stats.calls;
+    T3_SET(in->rd, in->value);  // the index of the next instruction
+    T3_JUMP(in->target);
+    T3_NEXT;
+undefined_call:
+    T3_FAIL(status_undefined, format("call of %s, which no line defines", p.label[in - code].c_str()));
+jr: {
+    const std::int32_t to = reg[in->ra];
+    if (to < 0 || static_cast<std::size_t>(to) >= p.instruction_count())
+        T3_FAIL(status_bad_jump, format("jr %s: %d is no instruction's index (0 to %zu)",
+                                        register_name(in->ra).c_str(), to, p.instruction_count() - 1));
+    T3_JUMP(static_cast<std::size_t>(to));
+    T3_NEXT;
+}
+print:
+printch:
+    if (in->op == T3Op::print)
+        s.output += std::to_string(reg[in->ra]);
+    else
+        s.output += static_cast<char>(static_cast<std::uint8_t>(reg[in->ra] & 0xFF));
+    if constexpr (Trace) *change += "out " + quoted(s.output.substr(out_from)) + ' ';
+    ++in;
+    T3_LEAVE(Event::output);
+stop:
+    if constexpr (Trace) *change += "stop ";
+    s.end = Event::stop;
+    s.status = status_stopped;
+    T3_LEAVE(Event::stop);
+past_end:
+    if (budget != 0) ++left;  // nothing was executed
+    T3_FAIL(status_bad_jump, "the program runs past its last instruction without a stop");
+#undef T3_LEAVE
+#undef T3_FAIL
+#undef T3_NEXT
+#undef T3_SET
 #undef T3_ALU
+#undef T3_JUMP
 #undef T3_JMP
 }
 
@@ -694,7 +736,7 @@ void T3Machine::fail_step_limit(const T3Program& p, T3State& s) {
 
 void T3Machine::Tracer::write(std::FILE* trace, const T3Program& p, std::size_t at, const std::string& change) {
     const int note = at < p.note.size() ? p.note[at] : 0;
-    if (show_source_lines && note != 0 && note != last_note) {
+    if (note != 0 && note != last_note) {
         const SourceNote& n = p.notes[static_cast<std::size_t>(note)];
         std::fprintf(trace, "        ;; %sline %d%s%s\n", n.kind == SourceNote::Kind::after ? "after " : "", n.line,
                      n.text.empty() ? "" : ": ", n.text.c_str());

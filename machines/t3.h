@@ -53,13 +53,16 @@ enum class T3Op : std::uint8_t {
     past_end,        // the end marker after the last instruction
 };
 
+// The register slot that takes what instructions write into rz.
+constexpr std::uint8_t rz_sink = 32;
+
 struct T3Instruction {
     T3Op op = T3Op::stop;
     Cond cond = Cond::always;  // jmp and undefined_jump: its condition
-    std::uint8_t rd = 0;       // destination: ld, alu, jal
+    std::uint8_t rd = 0;       // destination: ld, alu, jal (rz_sink for rz)
     std::uint8_t ra = 0;       // first source: alu; base: ld_mem, st; jr; print, printch
     std::uint8_t rb = 0;       // second source: alu; stored register: st
-    std::int32_t value = 0;    // immediate, displacement or absolute address
+    std::int32_t value = 0;    // immediate, displacement or absolute address; jal: the index after it
     std::uint32_t target = 0;  // jmp, jal: index of the instruction at the label
     std::int32_t line = 0;     // line of the file, from 1
 };
@@ -92,7 +95,9 @@ struct T3Program {
 };
 
 struct T3State {
-    std::array<std::int32_t, 32> reg{};  // reg[0] stays 0
+    // reg[0] to reg[31]; reg[0] stays 0, what is written into rz goes into
+    // reg[rz_sink], which no instruction reads.
+    std::array<std::int32_t, 33> reg{};
     // The flags are kept as the last ALU result and its overflow.
     std::int32_t flag_result = 1;
     bool flag_overflow = false;

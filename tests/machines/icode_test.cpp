@@ -251,7 +251,7 @@ TEST(Faults, StopTheRunWithTheirStatusAndPosition) {
          "t.out: position 10 (Jmp): continues at position 11, where no instruction starts", ""},
         {main_with({{Call, 10}}), status_bad_jump, "t.out: position 10 (Call): position 10 holds no Func", ""},
         {[] { Code c; c.op(Lit, 1).op(Print); return c; }(), status_bad_jump,
-         "t.out: position 4 (Print): the program runs past the end of its code without a Stop", "1"},
+         "t.out: position 4 (Print): the program runs past its last instruction without a stop", "1"},
         {Code{}, status_bad_jump, "t.out: position 1: the code is empty", ""},
         {[] { Code c; c.op(Jmp, 4).op(Func, 0, 0).op(Ret0); return c; }(), status_bad_jump,
          "t.out: position 9 (Ret0): return without a call", ""},
@@ -280,7 +280,7 @@ TEST(StepLimit, CountsEveryExecutedInstruction) {
     EXPECT_EQ(run(c.object(), 4).status, status_stopped);
     RunResult r = run(c.object(), 3);
     EXPECT_EQ(r.status, status_step_limit);
-    EXPECT_EQ(r.error, "t.out: position 4 (Stop): step limit reached: 3 instructions executed without a Stop");
+    EXPECT_EQ(r.error, "t.out: position 4 (Stop): step limit reached: 3 instructions executed without a stop");
     EXPECT_EQ(run(c.object(), 0).status, status_stopped);
 }
 
