@@ -1,8 +1,9 @@
 // Header, trailer and source-line comments of the assembly file.
 #include "codegen/asm.h"
 
-#include "driver/output.h"
-#include "frontend/source.h"
+#include "base/layout.h"
+
+namespace compiler {
 
 constexpr char kHeader[] =
     ".s\n"
@@ -15,15 +16,17 @@ constexpr char kInitBp[] = "   ld bp #%d ;; initialise bp\n";
 constexpr char kTrailer[] = "\n.e \n";
 constexpr char kLineComment[] = "   ;; ---- %d: %s\n";
 
-void write_header() {
-    put<kHeader>();
-    put<kInitSp>(SP_INIT);
-    put<kInitBp>(BP_INIT);
+void write_header(base::Writer& out) {
+    out.put<kHeader>();
+    out.put<kInitSp>(base::save_stack_start);
+    out.put<kInitBp>(base::frames_start);
 }
 
-void write_trailer() { put<kTrailer>(); }
+void write_trailer(base::Writer& out) { out.put<kTrailer>(); }
 
-void write_line_comment(int line) {
-    const char* text = line_text(line);
-    put<kLineComment>(line, text != nullptr ? text : "");
+void write_line_comment(base::Writer& out, SourceText& source, int line) {
+    const char* text = source.line_text(line);
+    out.put<kLineComment>(line, text != nullptr ? text : "");
 }
+
+}  // namespace compiler

@@ -3,18 +3,11 @@
 // highest one.
 #include "codegen/operands.h"
 
-#include <cstdio>
-
+#include "base/layout.h"
 #include "codegen/asm.h"
-#include "codegen/passes.h"
-#include "driver/diagnostics.h"
-#include "driver/output.h"
 #include "icode/opcodes.h"
 
-OperandStack operand_stack;
-int reg_count = 0;
-int running_rmax = 0;
-int skip_counter = 0;
+namespace compiler {
 
 constexpr char kStackOverflow[] = "ztack overflow\n";
 constexpr char kStackUnderflow[] = "zstack underflow\n";
@@ -25,79 +18,56 @@ constexpr char kLocalAddress[] = "   sub  r%d bp #%d\n";
 constexpr char kLoadLocal[] = "   ld   r%d @%d bp\n";
 constexpr char kLoadAbsolute[] = "   ld   r%d %d\n";
 
-void reset_operands() {
-    operand_stack.top = 0;
-    reg_count = 0;
-    running_rmax = 0;
-    skip_counter = 0;
-}
-
-void push_operand(std::int32_t kind, std::int32_t value, std::int32_t extra) {
-    if (operand_stack.top == operand_capacity) {
-        put<kStackOverflow>();
-        note_problem(kStackOverflow);
+void Operands::push_operand(std::int32_t kind, std::int32_t value) {
+    if (top_ == operand_capacity) {
+        out_.put<kStackOverflow>();
+        problems_.note(kStackOverflow);
         return;
     }
-    operand_stack.entries[++operand_stack.top] = Operand{kind, value, extra};
+    entries_[static_cast<std::size_t>(++top_)] = Operand{kind, value};
 }
 
-Operand pop_operand() {
-    if (operand_stack.top == 0) {
-        put<kStackUnderflow>();
-        note_problem(kStackUnderflow);
-        return Operand{Lit, 0, 0};
+Operand Operands::pop_operand() {
+    if (top_ == 0) {
+        out_.put<kStackUnderflow>();
+        problems_.note(kStackUnderflow);
+        return Operand{Lit, 0};
     }
-    return operand_stack.entries[operand_stack.top--];
+    return entries_[static_cast<std::size_t>(top_--)];
 }
 
-void clear_operands() { operand_stack.top = 0; }
-
-void reset_registers() { reg_count = 0; }
-
-void begin_function_registers() {
-    reg_count = 0;
-    running_rmax = 0;
+// Past the last register the count starts again at r1; the message goes
+// to standard output in both passes.
+void Operands::start_registers_again() {
+    report_.print(kTooManyRegisters);
+    problems_.note(kTooManyRegisters);
+    reg_count_ = 1;
 }
 
-int alloc_register() {
-    ++reg_count;
-    if (reg_count > last_register) {
-        print_message(kTooManyRegisters);
-        note_problem(kTooManyRegisters);
-        reg_count = 1;
-    }
-    if (reg_count > running_rmax) running_rmax = reg_count;
-    return reg_count;
-}
-
-void free_register() {
-    if (reg_count > 0) --reg_count;
-}
-
-int next_skip_label() { return ++skip_counter; }
-
-int load_operand(const Operand& operand) {
+int Operands::load_operand(const Operand& operand) {
     if (operand.kind == Lit && operand.value == 0) return REG_RZ;
     if (operand.kind == Reg) return operand.value;
     if (operand.kind < Lit || operand.kind > Rvalg) {
-        put<kUnknownOpcode>();
-        note_problem(kUnknownOpcode);
+        out_.put<kUnknownOpcode>();
+        problems_.note(kUnknownOpcode);
         return REG_RZ;
     }
     int r = alloc_register();
     switch (operand.kind) {
-    case Lit: put<kLoadImmediate>(r, operand.value); break;
-    case Lval: put<kLocalAddress>(r, operand.value); break;
-    case Lvalg: put<kLoadImmediate>(r, GLOBAL_BASE + operand.value); break;
-    case Rval: put<kLoadLocal>(r, -operand.value); break;
-    default: put<kLoadAbsolute>(r, GLOBAL_BASE + operand.value); break;
+    case Lit: out_.put<kLoadImmediate>(r, operand.value); break;
+    case Lval: out_.put<kLocalAddress>(r, operand.value); break;
+    case Lvalg: out_.put<kLoadImmediate>(r, base::globals_start + operand.value); break;
+    case Rval: out_.put<kLoadLocal>(r, -operand.value); break;
+    default: out_.put<kLoadAbsolute>(r, base::globals_start + operand.value); break;
     }
     return r;
 }
 
-int choose_destination(int left, int right) {
+int Operands::choose_destination(int left, int right) {
     if (left == 0 && right == 0) return alloc_register();
     if (left == 0) return right;
     if (right == 0) return left;
     return left < right ? left : right;
 }
+
+}  // namespace compiler

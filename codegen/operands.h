@@ -6,6 +6,12 @@
 #include <array>
 #include <cstdint>
 
+#include "base/output.h"
+#include "base/report.h"
+#include "codegen/problems.h"
+
+namespace compiler {
+
 constexpr std::int32_t Reg = 32;  // operand kind: a value already in a register
 constexpr int operand_capacity = 100;
 constexpr int last_register = 28;
@@ -13,34 +19,58 @@ constexpr int last_register = 28;
 struct Operand {
     std::int32_t kind;   // Lit .. Rvalg, or Reg
     std::int32_t value;  // constant, frame offset, data address or register
-    std::int32_t extra;  // always 0
 };
 
-struct OperandStack {
-    std::array<Operand, operand_capacity + 1> entries;  // 1 .. top
-    int top;
+class Operands {
+public:
+    Operands(base::Writer& out, base::Report& report, Problems& problems)
+        : out_(out), report_(report), problems_(problems) {}
+    Operands(const Operands&) = delete;
+    Operands& operator=(const Operands&) = delete;
+
+    void push_operand(std::int32_t kind, std::int32_t value);
+    Operand pop_operand();
+    void clear_operands() { top_ = 0; }
+    int depth() const { return top_; }  // operands on the stack
+
+    void reset_registers() { reg_count_ = 0; }
+    void begin_function_registers() {
+        reg_count_ = 0;
+        running_rmax_ = 0;
+    }
+    int alloc_register() {
+        if (++reg_count_ > last_register) start_registers_again();
+        if (reg_count_ > running_rmax_) running_rmax_ = reg_count_;
+        return reg_count_;
+    }
+    void free_register() {
+        if (reg_count_ > 0) --reg_count_;
+    }
+    int reg_count() const { return reg_count_; }        // registers 1 .. reg_count are in use
+    int running_rmax() const { return running_rmax_; }  // highest register handed out in this function
+
+    // Skip labels count on through the whole compile, the muted analysis
+    // pass included: the written labels go on from where that pass ended.
+    int next_skip_label() { return ++skip_counter_; }
+
+    // Brings an operand into a register, writing its load if one is
+    // needed; the literal 0 is register 0 (rz).
+    int load_operand(const Operand& operand);
+
+    // The result register of an operation on registers left and right.
+    int choose_destination(int left, int right);
+
+private:
+    void start_registers_again();
+
+    base::Writer& out_;
+    base::Report& report_;
+    Problems& problems_;
+    std::array<Operand, operand_capacity + 1> entries_;  // 1 .. top_, each written before it is read
+    int top_ = 0;
+    int reg_count_ = 0;
+    int running_rmax_ = 0;
+    int skip_counter_ = 0;  // last skip label handed out
 };
 
-extern OperandStack operand_stack;
-extern int reg_count;     // registers 1 .. reg_count are in use
-extern int running_rmax;  // highest register handed out in this function
-extern int skip_counter;  // last skip label handed out
-
-// Back to the state at start: empty stack, no register, no skip label.
-void reset_operands();
-
-void push_operand(std::int32_t kind, std::int32_t value, std::int32_t extra);
-Operand pop_operand();
-void clear_operands();
-void reset_registers();
-void begin_function_registers();
-int alloc_register();
-void free_register();
-int next_skip_label();
-
-// Brings an operand into a register, writing its load if one is needed;
-// the literal 0 is register 0 (rz).
-int load_operand(const Operand& operand);
-
-// The result register of an operation on registers left and right.
-int choose_destination(int left, int right);
+}  // namespace compiler

@@ -6,26 +6,13 @@
 #include <algorithm>
 
 #include "codegen/asm.h"
-#include "codegen/operands.h"
-#include "codegen/translate.h"
-#include "driver/diagnostics.h"
-#include "driver/output.h"
 
-FunctionTable functions;
-std::array<std::uint8_t, code_capacity> label_flags;
-int current_position = 0;
-int current_function = 0;
-int analysis_pass = 0;
-std::vector<std::pair<int, std::string>>* problem_notes = nullptr;
-std::vector<std::pair<std::size_t, int>>* text_marks = nullptr;
+namespace compiler {
 
-void note_problem(const char* text) {
-    if (problem_notes == nullptr || output_muted) return;
-    std::string note(text);
-    if (!note.empty() && note.back() == '\n') note.pop_back();
-    problem_notes->emplace_back(current_position, std::move(note));
-}
-
+// An unconditional icode Jmp is written "jmp always" with one blank, while
+// a Jz on the constant 0 (translate_control.cpp) is written "jmp  always"
+// with two: the two templates differ on purpose, and the output keeps them
+// apart.
 constexpr char kJump[] = "   jmp always label_%d\n";
 constexpr char kStop[] = "   trap  stop rz\n";
 constexpr char kNotSupported[] = " ;; %s not support!\n";
@@ -36,28 +23,19 @@ constexpr char kInstruction1[] = "   ;; ---- %s %d \n";
 constexpr char kInstruction2[] = "   ;; ---- %s %d %d \n";
 constexpr char kLabel[] = ":label_%d \n";
 
-void reset_codegen() {
-    functions.count = 0;  // rows past the count are never read
-    current_position = 0;
-    current_function = 0;
-    analysis_pass = 0;
-    reset_operands();
-}
-
-void new_function(int p) {
-    ++functions.count;
-    if (functions.count >= function_capacity) fatal_error("too many func, functab overflow");
-    functions.rows[functions.count] =
-        FunctionInfo{p, read_operand(p + 1), read_operand(p + 3), 0, 0, 0};
+void CodeGenerator::new_function(int p) {
+    ++count_;
+    if (count_ >= function_capacity) report_.fail_at(place_, "too many func, functab overflow");
+    rows_[static_cast<std::size_t>(count_)] = FunctionInfo{p, code_.operand(p + 1), code_.operand(p + 3), false, false, 0};
 }
 
 // The row whose loc is p, or nullptr. Rows are made in code order, so
 // their locs ascend and a binary search finds the row.
-static FunctionInfo* row_at(int p) {
-    int low = 1, high = functions.count;
+const FunctionInfo* CodeGenerator::row_at(int p) const {
+    int low = 1, high = count_;
     while (low <= high) {
         int middle = low + (high - low) / 2;
-        FunctionInfo& row = functions.rows[middle];
+        const FunctionInfo& row = rows_[static_cast<std::size_t>(middle)];
         if (row.loc == p) return &row;
         if (row.loc < p) low = middle + 1;
         else high = middle - 1;
@@ -65,111 +43,110 @@ static FunctionInfo* row_at(int p) {
     return nullptr;
 }
 
-bool find_function(int p, int& pv, int& lv, int& retq, int& callq, int& rmax) {
+const FunctionInfo& CodeGenerator::find_function(int p) const {
+    static const FunctionInfo none{0, 0, 0, false, false, 0};
     const FunctionInfo* row = row_at(p);
-    if (row == nullptr) return false;
-    pv = row->pv;
-    lv = row->lv;
-    retq = row->retq;
-    callq = row->callq;
-    rmax = row->rmax;
-    return true;
+    return row != nullptr ? *row : none;
 }
 
-void record_rmax() {
-    if (analysis_pass == 0) return;
-    int next = current_position + 1;
-    if (next < code_top() && code_byte(next) != Func) return;
-    if (FunctionInfo* row = row_at(current_function)) row->rmax = running_rmax;
+void CodeGenerator::record_rmax() {
+    if (pass_ != Pass::analysis) return;
+    int next = current_position_ + 1;
+    if (next < code_.top() && code_.byte(next) != Func) return;
+    if (FunctionInfo* row = row_at(current_function_)) row->rmax = operands_.running_rmax();
 }
 
-void translate_instruction(int op, int v, int p) {
+int CodeGenerator::translate_instruction(int op, int v, int p) {
     switch (op) {
-    case Lit: case Lval: case Lvalg: case Rval: case Rvalg: push_operand(op, v, 0); break;
+    case Lit: case Lval: case Lvalg: case Rval: case Rvalg: operands_.push_operand(op, v); break;
     case Fetch: case Minus: case Not: translate_unary(op); break;
     case Set: translate_set(); break;
     case Index: case Add: case Sub: case Mul: case Div: case And: case Or: translate_arith(op); break;
-    case Lt: case Le: case Eq: case Ne: case Ge: case Gt: translate_compare(op); break;
-    case Jmp: put<kJump>(v); break;
+    case Lt: case Le: case Eq: case Ne: case Ge: case Gt: return translate_compare(op);
+    case Jmp: out_.put<kJump>(v); break;
     case Jz: translate_jz(v); break;
     case Call: translate_call(v); break;
     case Func: write_prologue(p); break;
-    case Ret0: write_epilogue(current_function); break;
-    case Ret1: translate_ret1(current_function); break;
-    case Stop: put<kStop>(); break;
+    case Ret0: write_epilogue(current_function_); break;
+    case Ret1: translate_ret1(current_function_); break;
+    case Stop: out_.put<kStop>(); break;
     case Print: case Printch: translate_print(op); break;
-    default:
-        put<kNotSupported>(opcode_name(static_cast<std::uint8_t>(op)));
-        note_problem((std::string(opcode_name(static_cast<std::uint8_t>(op))) + " not support!").c_str());
+    default: {
+        const char* name = opcode_name(static_cast<std::uint8_t>(op));
+        out_.put<kNotSupported>(name);
+        problems_.note_unsupported(name);
         break;
     }
+    }
+    return 0;
 }
 
 // The row that the facts pass is filling, or nullptr before the first Func.
-static FunctionInfo* current_row() {
-    return functions.count > 0 ? &functions.rows[functions.count] : nullptr;
+FunctionInfo* CodeGenerator::current_row() {
+    return count_ > 0 ? &rows_[static_cast<std::size_t>(count_)] : nullptr;
 }
 
-static void mark_label(int target) {
-    if (target >= 0 && target < code_capacity) label_flags[target] = 1;
+void CodeGenerator::mark_label(int target) {
+    if (target >= 0 && target < base::code_capacity) label_flags_[static_cast<std::size_t>(target)] = true;
 }
 
-static void collect_facts(int op, int v) {
+void CodeGenerator::collect_facts(int op, int v) {
     FunctionInfo* row = current_row();
     switch (op) {
     case Jmp: case Jz: mark_label(v); break;
     case Call:
         mark_label(v);
-        if (row != nullptr) row->callq = 1;
+        if (row != nullptr) row->callq = true;
         break;
-    case Func: new_function(current_position); break;
-    case Ret0: if (row != nullptr) row->retq = 0; break;
-    case Ret1: if (row != nullptr) row->retq = 1; break;
+    case Func: new_function(current_position_); break;
+    case Ret0: if (row != nullptr) row->retq = false; break;
+    case Ret1: if (row != nullptr) row->retq = true; break;
     default: break;
     }
 }
 
 // The comment lines and label line that precede an instruction's code.
-static void write_instruction_head(int op, const std::array<int, 3>& operands, int count) {
+void CodeGenerator::write_instruction_head(int op, const std::array<int, 3>& operands, int count) {
     const char* name = opcode_name(static_cast<std::uint8_t>(op));
-    if (count == 0) put<kInstruction0>(name);
-    else if (count == 1) put<kInstruction1>(name, operands[1]);
-    else put<kInstruction2>(name, operands[1], operands[2]);
-    if (op == Set || op == Jz || op == Ret1) write_line_comment(code_buffer.line_map[current_position]);
-    if (label_flags[current_position] != 0) put<kLabel>(current_position);
+    if (count == 0) out_.put<kInstruction0>(name);
+    else if (count == 1) out_.put<kInstruction1>(name, operands[1]);
+    else out_.put<kInstruction2>(name, operands[1], operands[2]);
+    if (op == Set || op == Jz || op == Ret1) write_line_comment(out_, source_, code_.line_at(current_position_));
+    if (label_flags_[static_cast<std::size_t>(current_position_)]) out_.put<kLabel>(current_position_);
 }
 
-enum class Pass { facts, analysis, writing };
-
-static void walk(Pass pass) {
-    for (current_position = 1; current_position < code_top();) {
-        int op = code_byte(current_position);
+void CodeGenerator::walk(Pass pass) {
+    pass_ = pass;
+    for (current_position_ = 1; current_position_ < code_.top();) {
+        int op = code_.byte(current_position_);
         std::array<int, 3> operands{};
-        int count = decode_operands(current_position, operands);
+        int count = code_.decode_operands(current_position_, operands);
+        int taken = 0;
         if (pass == Pass::facts) {
             collect_facts(op, operands[1]);
         } else {
             if (pass == Pass::writing) {
-                if (text_marks != nullptr) text_marks->emplace_back(output_offset(), current_position);
+                if (marks_ != nullptr) marks_->emplace_back(out_.offset(), current_position_);
                 write_instruction_head(op, operands, count);
             }
-            translate_instruction(op, operands[1], current_position);
+            taken = translate_instruction(op, operands[1], current_position_);
         }
-        current_position += opcode_size(static_cast<std::uint8_t>(op));
+        current_position_ += opcode_size(static_cast<std::uint8_t>(op)) + taken;
     }
 }
 
-void generate_code() {
-    std::fill_n(label_flags.begin(), code_top(), std::uint8_t{0});
+// The analysis pass runs with the output muted; the operand stack, the
+// registers and the skip labels go on from it into the writing pass.
+void CodeGenerator::generate_code() {
+    std::fill_n(label_flags_.begin(), code_.top(), false);
     walk(Pass::facts);
-    analysis_pass = 1;
-    output_muted = true;
+    out_.set_muted(true);
     walk(Pass::analysis);
-    output_muted = false;
-    analysis_pass = 0;
-    if (output_file != nullptr) std::rewind(output_file);
-    write_header();
+    out_.set_muted(false);
+    write_header(out_);
     walk(Pass::writing);
-    if (text_marks != nullptr) text_marks->emplace_back(output_offset(), -1);
-    write_trailer();
+    if (marks_ != nullptr) marks_->emplace_back(out_.offset(), -1);
+    write_trailer(out_);
 }
+
+}  // namespace compiler

@@ -3,11 +3,12 @@
 // them, the return address at the new frame pointer B + pv + lv + 1. Each
 // function saves and restores the registers 1 .. rmax that it uses.
 #include "codegen/asm.h"
-#include "codegen/operands.h"
 #include "codegen/passes.h"
-#include "codegen/translate.h"
-#include "driver/output.h"
 
+namespace compiler {
+
+// Two blanks after "jmp": not the template of an icode Jmp (passes.cpp),
+// which has one; the output keeps the two apart.
 constexpr char kJumpAlways[] = "   jmp  always label_%d\n";
 constexpr char kTest[] = "   or   rz r%d rz\n";
 constexpr char kJumpIfZero[] = "   jmp  eq label_%d\n";
@@ -32,67 +33,66 @@ constexpr char kSetResult[] = "   or   retv r%d rz\n";
 // Pops an operand into a register, hands it to `use`, then gives the
 // register back unless it is rz.
 template <typename Use>
-static void consume_operand(Use use) {
-    int x = load_operand(pop_operand());
+void CodeGenerator::consume_operand(Use use) {
+    int x = operands_.load_operand(operands_.pop_operand());
     use(x);
-    if (x != 0) free_register();
+    if (x != 0) operands_.free_register();
 }
 
-void translate_jz(int target) {
-    int x = load_operand(pop_operand());
+void CodeGenerator::translate_jz(int target) {
+    int x = operands_.load_operand(operands_.pop_operand());
     if (x == 0) {
-        put<kJumpAlways>(target);
+        out_.put<kJumpAlways>(target);
         return;
     }
-    put<kTest>(x);
-    put<kJumpIfZero>(target);
-    free_register();
+    out_.put<kTest>(x);
+    out_.put<kJumpIfZero>(target);
+    operands_.free_register();
 }
 
-void translate_print(int op) {
-    consume_operand([op](int x) {
-        if (op == Print) put<kPrint>(x);
-        else put<kPrintch>(x);
+void CodeGenerator::translate_print(int op) {
+    consume_operand([this, op](int x) {
+        if (op == Print) out_.put<kPrint>(x);
+        else out_.put<kPrintch>(x);
     });
 }
 
-void translate_call(int callee) {
-    int pv = 0, lv = 0, retq = 0, callq = 0, rmax = 0;
-    find_function(callee, pv, lv, retq, callq, rmax);
-    for (int j = pv; j >= 1; --j) consume_operand([j](int x) { put<kStoreArgument>(j, x); });
-    put<kCall>(callee);
-    if (retq == 1) {
-        int d = alloc_register();
-        put<kTakeResult>(d);
-        push_operand(Reg, d, 0);
+void CodeGenerator::translate_call(int callee) {
+    const FunctionInfo& f = find_function(callee);
+    for (int j = f.pv; j >= 1; --j) consume_operand([this, j](int x) { out_.put<kStoreArgument>(j, x); });
+    out_.put<kCall>(callee);
+    if (f.retq) {
+        int d = operands_.alloc_register();
+        out_.put<kTakeResult>(d);
+        operands_.push_operand(Reg, d);
     }
 }
 
-void write_prologue(int p) {
-    current_function = p;
-    begin_function_registers();
-    int pv = 0, lv = 0, retq = 0, callq = 0, rmax = 0;
-    find_function(p, pv, lv, retq, callq, rmax);
-    put<kEnterFrame>(pv + lv + 1);
-    if (callq == 1) put<kSaveReturn>();
-    put<kSaveRegs>();
-    for (int i = 1; i <= rmax; ++i) put<kSaveRegister>(i, i);
-    if (rmax > 0) put<kPushSaves>(rmax);
+void CodeGenerator::write_prologue(int p) {
+    current_function_ = p;
+    operands_.begin_function_registers();
+    const FunctionInfo& f = find_function(p);
+    out_.put<kEnterFrame>(f.pv + f.lv + 1);
+    if (f.callq) out_.put<kSaveReturn>();
+    out_.put<kSaveRegs>();
+    for (int i = 1; i <= f.rmax; ++i) out_.put<kSaveRegister>(i, i);
+    if (f.rmax > 0) out_.put<kPushSaves>(f.rmax);
 }
 
-void write_epilogue(int function) {
-    int pv = 0, lv = 0, retq = 0, callq = 0, rmax = 0;
-    find_function(function, pv, lv, retq, callq, rmax);
-    if (callq == 1) put<kLoadReturn>();
-    put<kLeaveFrame>(pv + lv + 1);
-    put<kRestoreRegs>();
-    for (int j = 1; j <= rmax; ++j) put<kRestoreRegister>(j, j - rmax);
-    if (rmax > 0) put<kPopSaves>(rmax);
-    put<kReturn>();
+void CodeGenerator::write_epilogue(int function) {
+    const FunctionInfo& f = find_function(function);
+    if (f.callq) out_.put<kLoadReturn>();
+    out_.put<kLeaveFrame>(f.pv + f.lv + 1);
+    out_.put<kRestoreRegs>();
+    for (int j = 1; j <= f.rmax; ++j) out_.put<kRestoreRegister>(j, j - f.rmax);
+    if (f.rmax > 0) out_.put<kPopSaves>(f.rmax);
+    out_.put<kReturn>();
     record_rmax();
 }
 
-void translate_ret1(int function) {
-    consume_operand([](int x) { put<kSetResult>(x); });
+void CodeGenerator::translate_ret1(int function) {
+    consume_operand([this](int x) { out_.put<kSetResult>(x); });
     write_epilogue(function);
 }
+
+}  // namespace compiler

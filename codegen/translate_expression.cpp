@@ -3,14 +3,12 @@
 // register operand. A comparison directly followed by Jz becomes one
 // compare-and-branch.
 #include <array>
-#include <cstdio>
 
+#include "base/layout.h"
 #include "codegen/asm.h"
-#include "codegen/operands.h"
 #include "codegen/passes.h"
-#include "codegen/translate.h"
-#include "driver/output.h"
-#include "icode/code.h"
+
+namespace compiler {
 
 constexpr char kUnknownOpcode[] = "ERR: unknown opcode\n";
 
@@ -56,152 +54,156 @@ constexpr char kRegisterText[] = "r%d";
 
 using Text = std::array<char, 24>;
 
-static void unknown_opcode() {
-    put<kUnknownOpcode>();
-    note_problem(kUnknownOpcode);
+void CodeGenerator::unknown_opcode() {
+    out_.put<kUnknownOpcode>();
+    problems_.note(kUnknownOpcode);
 }
 
 // "op d l text": the right operand an immediate (or rz).
-static void write_arith_immediate(int op, int d, int l, const char* text) {
+void CodeGenerator::write_arith_immediate(int op, int d, int l, const char* text) {
     switch (op) {
-    case Index: case Add: put<kAddImm>(d, l, text); break;
-    case Sub: put<kSubImm>(d, l, text); break;
-    case Mul: put<kMulImm>(d, l, text); break;
-    case Div: put<kDivImm>(d, l, text); break;
-    case And: put<kAndImm>(d, l, text); break;
-    case Or: put<kOrImm>(d, l, text); break;
+    case Index: case Add: out_.put<kAddImm>(d, l, text); break;
+    case Sub: out_.put<kSubImm>(d, l, text); break;
+    case Mul: out_.put<kMulImm>(d, l, text); break;
+    case Div: out_.put<kDivImm>(d, l, text); break;
+    case And: out_.put<kAndImm>(d, l, text); break;
+    case Or: out_.put<kOrImm>(d, l, text); break;
     default: unknown_opcode(); break;
     }
 }
 
 // "op d l r": both operands in registers.
-static void write_arith_registers(int op, int d, int l, int r) {
+void CodeGenerator::write_arith_registers(int op, int d, int l, int r) {
     switch (op) {
-    case Index: case Add: put<kAddReg>(d, l, r); break;
-    case Sub: put<kSubReg>(d, l, r); break;
-    case Mul: put<kMulReg>(d, l, r); break;
-    case Div: put<kDivReg>(d, l, r); break;
-    case And: put<kAndReg>(d, l, r); break;
-    case Or: put<kOrReg>(d, l, r); break;
+    case Index: case Add: out_.put<kAddReg>(d, l, r); break;
+    case Sub: out_.put<kSubReg>(d, l, r); break;
+    case Mul: out_.put<kMulReg>(d, l, r); break;
+    case Div: out_.put<kDivReg>(d, l, r); break;
+    case And: out_.put<kAndReg>(d, l, r); break;
+    case Or: out_.put<kOrReg>(d, l, r); break;
     default: unknown_opcode(); break;
     }
 }
 
 // "#v" for an immediate right operand; "rz" for 0 when `zero_as_rz`.
-static Text immediate_text(int v, bool zero_as_rz) {
+static Text immediate_text(base::Writer& out, int v, bool zero_as_rz) {
     Text text{};
-    if (zero_as_rz && v == 0) format_text<kZeroText>(text.data(), text.size());
-    else format_text<kImmediateText>(text.data(), text.size(), v);
+    if (zero_as_rz && v == 0) out.format_text<kZeroText>(text.data(), text.size());
+    else out.format_text<kImmediateText>(text.data(), text.size(), v);
     return text;
 }
 
-void translate_arith(int op) {
-    Operand right = pop_operand();
-    Operand left = pop_operand();
-    int l = load_operand(left);
+void CodeGenerator::translate_arith(int op) {
+    Operand right = operands_.pop_operand();
+    Operand left = operands_.pop_operand();
+    int l = operands_.load_operand(left);
     int d = 0;
     if (right.kind == Lit) {
-        d = l != 0 ? l : alloc_register();
-        Text text = immediate_text(right.value, true);
+        d = l != 0 ? l : operands_.alloc_register();
+        Text text = immediate_text(out_, right.value, true);
         write_arith_immediate(op, d, l, text.data());
     } else {
-        int r = load_operand(right);
-        d = choose_destination(l, r);
+        int r = operands_.load_operand(right);
+        d = operands_.choose_destination(l, r);
         write_arith_registers(op, d, l, r);
-        if (l != 0) free_register();
+        if (l != 0) operands_.free_register();
     }
-    push_operand(Reg, d, 0);
+    operands_.push_operand(Reg, d);
 }
 
-void translate_unary(int op) {
-    int s = load_operand(pop_operand());
-    int d = s != 0 ? s : alloc_register();
+void CodeGenerator::translate_unary(int op) {
+    int s = operands_.load_operand(operands_.pop_operand());
+    int d = s != 0 ? s : operands_.alloc_register();
     switch (op) {
-    case Fetch: put<kFetch>(d, s); break;
-    case Minus: put<kMinus>(d, s); break;
-    case Not: put<kNot>(d, s); break;
+    case Fetch: out_.put<kFetch>(d, s); break;
+    case Minus: out_.put<kMinus>(d, s); break;
+    case Not: out_.put<kNot>(d, s); break;
     default: unknown_opcode(); break;
     }
-    push_operand(Reg, d, 0);
+    operands_.push_operand(Reg, d);
 }
 
-void translate_set() {
-    Operand value = pop_operand();
-    Operand target = pop_operand();
-    int v = load_operand(value);
+void CodeGenerator::translate_set() {
+    Operand value = operands_.pop_operand();
+    Operand target = operands_.pop_operand();
+    int v = operands_.load_operand(value);
     switch (target.kind) {
-    case Lval: put<kStoreLocal>(-target.value, v); break;
-    case Lvalg: put<kStoreGlobal>(GLOBAL_BASE + target.value, v); break;
+    case Lval: out_.put<kStoreLocal>(-target.value, v); break;
+    case Lvalg: out_.put<kStoreGlobal>(base::globals_start + target.value, v); break;
     case Rval:
     case Rvalg: {
-        int a = load_operand(target);
-        put<kStoreIndirect>(a, v);
+        int a = operands_.load_operand(target);
+        out_.put<kStoreIndirect>(a, v);
         break;
     }
-    case Reg: put<kStoreIndirect>(target.value, v); break;
+    case Reg: out_.put<kStoreIndirect>(target.value, v); break;
     default: unknown_opcode(); break;
     }
-    reset_registers();
-    clear_operands();
+    operands_.reset_registers();
+    operands_.clear_operands();
 }
 
-void write_inverse_jump(int op, const char* label) {
+void CodeGenerator::write_inverse_jump(int op, const char* label) {
     switch (op) {
-    case Lt: put<kJumpGe>(label); break;
-    case Le: put<kJumpGt>(label); break;
-    case Eq: put<kJumpNeq>(label); break;
-    case Ne: put<kJumpEq>(label); break;
-    case Ge: put<kJumpLt>(label); break;
-    case Gt: put<kJumpLe>(label); break;
+    case Lt: out_.put<kJumpGe>(label); break;
+    case Le: out_.put<kJumpGt>(label); break;
+    case Eq: out_.put<kJumpNeq>(label); break;
+    case Ne: out_.put<kJumpEq>(label); break;
+    case Ge: out_.put<kJumpLt>(label); break;
+    case Gt: out_.put<kJumpLe>(label); break;
     default: unknown_opcode(); break;
     }
 }
 
 // The comparison joined with the Jz at `jz`: branch when it is false.
-static void write_joined_branch(int op, int l, const Text& right, int jz) {
-    put<kCompare>(l, right.data());
-    int target = read_operand(jz + 1);
+void CodeGenerator::write_joined_branch(int op, int l, const char* right, int jz) {
+    out_.put<kCompare>(l, right);
+    int target = code_.operand(jz + 1);
     Text label{};
-    format_text<kTargetLabel>(label.data(), label.size(), target);
+    out_.format_text<kTargetLabel>(label.data(), label.size(), target);
     write_inverse_jump(op, label.data());
-    reset_registers();
-    put<kJoinedJz>(target);
-    write_line_comment(code_buffer.line_map[jz]);
-    current_position += opcode_size(Jz);
+    operands_.reset_registers();
+    out_.put<kJoinedJz>(target);
+    write_line_comment(out_, source_, code_.line_at(jz));
 }
 
 // The comparison's value, 0 or 1, built in register d.
-static void write_compare_value(int op, int l, const Text& right, int d) {
-    put<kCompare>(l, right.data());
-    put<kLoadZero>(d);
+void CodeGenerator::write_compare_value(int op, int l, const char* right, int d) {
+    out_.put<kCompare>(l, right);
+    out_.put<kLoadZero>(d);
     Text label{};
-    format_text<kSkipLabel>(label.data(), label.size(), next_skip_label());
+    out_.format_text<kSkipLabel>(label.data(), label.size(), operands_.next_skip_label());
     write_inverse_jump(op, label.data());
-    put<kLoadOne>(d);
-    put<kLabelDefinition>(label.data());
-    push_operand(Reg, d, 0);
+    out_.put<kLoadOne>(d);
+    out_.put<kLabelDefinition>(label.data());
+    operands_.push_operand(Reg, d);
 }
 
-void translate_compare(int op) {
-    Operand right = pop_operand();
-    Operand left = pop_operand();
-    int l = load_operand(left);
+// Returns the bytes of the Jz it took in: 0, or the Jz's size when the
+// comparison is joined with the Jz that follows it.
+int CodeGenerator::translate_compare(int op) {
+    Operand right = operands_.pop_operand();
+    Operand left = operands_.pop_operand();
+    int l = operands_.load_operand(left);
     bool immediate = right.kind == Lit;
     Text text{};
     int d = 0;
     if (immediate) {
-        text = immediate_text(right.value, false);
-        d = l != 0 ? l : alloc_register();
+        text = immediate_text(out_, right.value, false);
+        d = l != 0 ? l : operands_.alloc_register();
     } else {
-        int r = load_operand(right);
-        format_text<kRegisterText>(text.data(), text.size(), r);
-        d = choose_destination(l, r);
+        int r = operands_.load_operand(right);
+        out_.format_text<kRegisterText>(text.data(), text.size(), r);
+        d = operands_.choose_destination(l, r);
     }
-    int next = current_position + 1;
-    if (next < code_top() && code_byte(next) == Jz) {
-        write_joined_branch(op, l, text, next);
-        return;
+    int next = current_position_ + 1;
+    if (next < code_.top() && code_.byte(next) == Jz) {
+        write_joined_branch(op, l, text.data(), next);
+        return opcode_size(Jz);
     }
-    write_compare_value(op, l, text, d);
-    if (!immediate && l != 0) free_register();
+    write_compare_value(op, l, text.data(), d);
+    if (!immediate && l != 0) operands_.free_register();
+    return 0;
 }
+
+}  // namespace compiler

@@ -1,61 +1,51 @@
-// The in-memory compile: the same steps as the command line, with the
-// writer's output, the messages and the viewer's notes all sent to the
-// result instead of files and standard output.
+// The in-memory compile: the checks of the command line that need no file
+// system, then the same compile with every output written into the
+// result, and the viewer's notes gathered on the way.
 #include "driver/api.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstring>
 #include <utility>
 
-#include "codegen/passes.h"
-#include "driver/diagnostics.h"
+#include "driver/compilation.h"
 #include "driver/driver.h"
-#include "driver/output.h"
-#include "frontend/lexer.h"
-#include "frontend/parser.h"
-#include "frontend/source.h"
-#include "frontend/symbols.h"
-#include "icode/code.h"
-#include "icode/object.h"
-#include "icode/resolve.h"
 
 namespace compiler {
 
 namespace {
 
-constexpr char kCannotOpen[] = "cannot open : %s\n";
-constexpr char kOverwrite[] = "output would overwrite source : %s\n";
+const std::string kCannotOpen = "cannot open : ";
+const std::string kOverwrite = "output would overwrite source : ";
 
-// Where the notes of one compile go while it runs.
-struct Notes {
-    std::vector<std::pair<int, std::string>> problems;
-    std::vector<std::pair<std::size_t, int>> marks;
-    std::vector<FrameRecord> frames;
+// Each output a string of the result.
+class MemorySink : public OutputSink {
+public:
+    explicit MemorySink(Result& r) : r_(r) {}
+
+    bool begin(OutputKind kind, base::Writer& writer) override {
+        OutputFile& file = file_of(kind);
+        file.written = true;
+        writer.to_string(&file.bytes);
+        return true;
+    }
+
+    bool end(OutputKind, base::Writer& writer) override {
+        writer.flush();
+        writer.to_string(nullptr);
+        return true;
+    }
+
+private:
+    OutputFile& file_of(OutputKind kind) { return kind == OutputKind::t3 ? r_.t3 : kind == OutputKind::out ? r_.out : r_.lst; }
+
+    Result& r_;
 };
 
-// Points every sink of the compiler at `result` and `notes`, and back at
-// the files and standard output when the compile ends.
-class Capture {
-public:
-    Capture(Result& result, Notes& notes) {
-        message_string = &result.stdout_text;
-        problem_notes = &notes.problems;
-        text_marks = &notes.marks;
-        frame_records = &notes.frames;
-    }
-    ~Capture() {
-        discard_output();
-        output_string = nullptr;
-        output_muted = false;
-        message_string = nullptr;
-        problem_notes = nullptr;
-        text_marks = nullptr;
-        frame_records = nullptr;
-    }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
+// What the compile notes for the viewer while it runs.
+struct Notes {
+    std::vector<ProblemNote> problems;
+    std::vector<TextMark> marks;
+    std::vector<FrameRecord> frames;
 };
 
 void set_names(Result& r, const std::string& path) {
@@ -66,36 +56,21 @@ void set_names(Result& r, const std::string& path) {
     r.lst_name = std::string(base.data()) + ".lst";
 }
 
-// Without a file system, an output is the source when the names agree.
-void check_not_source(const std::string& path, const std::string& output) {
-    if (path == output) fatal_plain(kOverwrite, output.c_str());
-}
-
-void parse(std::string_view source) {
-    init_char_classes();
-    load_source(reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
-    advance();
-    if (parse_program() == 0) fatal_error("syntax");
-    resolve_addresses();
-}
-
-// Runs `write` with the output going into `file`.
-template <typename Write>
-void write_into(OutputFile& file, Write write) {
-    file.written = true;
-    output_string = &file.bytes;
-    write();
-    flush_output();
-    output_string = nullptr;
-}
-
-void write_outputs(Result& r) {
-    write_into(r.t3, [] { generate_code(); });
-    write_into(r.out, [] {
-        write_object_header(nullptr, code_top(), static_cast<int>(data_top & 0xFFFFu));
-        write_object_code();
-    });
-    write_into(r.lst, [] { write_listing(); });
+// The checks of the command line before it reads the source; without a
+// file system an output is the source when the names agree. False after
+// writing why the compile stops.
+bool check_name(Result& r, const std::string& path) {
+    if (path.size() >= path_capacity) {
+        r.stdout_text = kCannotOpen + path + "\n";
+        return false;
+    }
+    for (const std::string* output : {&r.out_name, &r.lst_name, &r.t3_name}) {
+        if (path == *output) {
+            r.stdout_text = kOverwrite + *output + "\n";
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t line_count(const std::string& text) {
@@ -103,10 +78,10 @@ std::size_t line_count(const std::string& text) {
 }
 
 // The listing: an empty first line, then one line per instruction.
-void fill_lst_positions(Result& r) {
+void fill_lst_positions(Result& r, const CodeBuffer& code) {
     if (!r.lst.written) return;
     r.lst_positions.push_back(-1);
-    for (int q = 1; q < code_top(); q += opcode_size(code_byte(q))) r.lst_positions.push_back(q);
+    for (int q = 1; q < code.top(); q += opcode_size(code.byte(q))) r.lst_positions.push_back(q);
     r.lst_positions.resize(line_count(r.lst.bytes), -1);
 }
 
@@ -127,15 +102,17 @@ void fill_t3_positions(Result& r, const Notes& notes) {
 }
 
 Variable variable_of(const Symbol& s) {
-    bool array = s.kind == skARRAY;
+    bool array = s.kind == SymbolKind::array;
     return Variable{s.name.data(), s.addr, array ? s.count : 1, array};
 }
 
-void fill_symbols(Result& r, const Notes& notes) {
-    for (int i = 1; i <= symbols.global_count; ++i) {
-        const Symbol& s = get_symbol(i);
-        if (s.kind == skSCALAR || s.kind == skARRAY) r.globals.push_back(variable_of(s));
-        if (s.kind != skFUNCTION) continue;
+// Functions and globals in the order of the table; a function's frame is
+// the one of its last definition.
+void fill_symbols(Result& r, const Symbols& symbols, const Notes& notes) {
+    for (int i = 1; i <= symbols.global_count(); ++i) {
+        const Symbol& s = symbols.get(i);
+        if (s.kind == SymbolKind::scalar || s.kind == SymbolKind::array) r.globals.push_back(variable_of(s));
+        if (s.kind != SymbolKind::function) continue;
         Function f{s.name.data(), s.addr, s.count, {}};
         for (const FrameRecord& frame : notes.frames) {
             if (frame.symbol != i) continue;
@@ -147,40 +124,33 @@ void fill_symbols(Result& r, const Notes& notes) {
     }
 }
 
-void fill_viewer_data(Result& r, const Notes& notes) {
-    r.line_of_position.assign(static_cast<std::size_t>(code_top()), 0);
-    for (int p = 1; p < code_top(); ++p) r.line_of_position[static_cast<std::size_t>(p)] = code_buffer.line_map[p];
-    fill_lst_positions(r);
+void fill_viewer_data(Result& r, const Compilation& c, const Notes& notes) {
+    r.line_of_position.assign(static_cast<std::size_t>(c.code.top()), 0);
+    for (int p = 1; p < c.code.top(); ++p) r.line_of_position[static_cast<std::size_t>(p)] = c.code.line_at(p);
+    fill_lst_positions(r, c.code);
     fill_t3_positions(r, notes);
-    for (const auto& [position, text] : notes.problems) r.problems.push_back(Problem{position, text});
-    fill_symbols(r, notes);
+    for (const ProblemNote& note : notes.problems) r.problems.push_back(Problem{note.position, note.text});
+    fill_symbols(r, c.symbols, notes);
 }
 
 }  // namespace
 
 Result compile_source(std::string_view source, std::string_view name) {
-    reset_compiler();
-    error_line = 0;
     Result r;
-    Notes notes;
-    Capture capture(r, notes);
     std::string path(name);
     set_names(r, path);
+    if (!check_name(r, path)) return r;
+    std::unique_ptr<Compilation> c = make_compilation();
+    Notes notes;
+    c->parser.record_frames(&notes.frames);
+    c->generator.collect_problems(&notes.problems);
+    c->generator.collect_marks(&notes.marks);
+    MemorySink sink(r);
     bool parsed = false;
-    try {
-        if (path.size() >= path_capacity) fatal_plain(kCannotOpen, path.c_str());
-        check_not_source(path, r.out_name);
-        check_not_source(path, r.lst_name);
-        check_not_source(path, r.t3_name);
-        parse(source);
-        parsed = true;
-        write_outputs(r);
-        r.status = 0;
-    } catch (const CompileAbort&) {
-        r.status = -1;
-    }
-    if (parsed) fill_viewer_data(r, notes);
-    r.error_line = error_line;
+    r.status = run_compile(*c, source, OutputNames{r.t3_name, r.out_name, r.lst_name}, sink, parsed);
+    r.stdout_text = c->report.text();
+    r.error_line = c->report.error_line();
+    if (parsed) fill_viewer_data(r, *c, notes);
     return r;
 }
 

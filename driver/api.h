@@ -28,7 +28,8 @@ struct Problem {
 
 struct Variable {
     std::string name;
-    int offset;         // parameters and locals: frame offset; globals: data address
+    int offset;         // parameters and locals: frame offset (the local is at bp - offset, the
+                        // resolved Lval/Rval operand); globals: data address
     int size;           // words (1 for a scalar; array length for a global array)
     bool is_array;
 };
@@ -46,7 +47,9 @@ struct Result {
     OutputFile t3, out, lst;   // in the order the CLI writes them
     std::string t3_name, out_name, lst_name;  // the names the CLI would use
 
-    // Viewer data (empty when parsing did not finish).
+    // Viewer data (empty when parsing did not finish). The outputs are split
+    // at every '\n': a text with k line ends has k + 1 lines, the last one the
+    // rest after the final line end (empty for the assembly text).
     std::vector<int> line_of_position;  // source line of each code position (index 0 unused: 0)
     std::vector<int> lst_positions;     // per line of lst.bytes split at '\n': code position, -1 for none
     std::vector<int> t3_positions;      // per line of t3.bytes split at '\n': code position, -1 for header/trailer

@@ -1,37 +1,31 @@
-// The driver. Output files are created only when their step is reached, in
-// the order <base>.t3, <base>.out, <base>.lst, so an error while reading
-// or parsing leaves every earlier output file untouched.
+// The command line over the compile: its own checks come first (usage,
+// path length, overwriting the source, reading it), then the compile, with
+// a sink that creates each output file only when its step is reached, so
+// an error while reading or parsing leaves every earlier output file
+// untouched. The messages are printed at the end, all of them.
 #include "driver/driver.h"
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <memory>
 
-#include "codegen/passes.h"
-#include "driver/diagnostics.h"
-#include "driver/output.h"
-#include "frontend/lexer.h"
-#include "frontend/parser.h"
-#include "frontend/source.h"
-#include "frontend/symbols.h"
-#include "icode/code.h"
-#include "icode/object.h"
-#include "icode/resolve.h"
+#include "base/limits.h"
+#include "driver/compilation.h"
+
+namespace compiler {
+
+namespace {
 
 constexpr char kUsage[] = "usage : compile source\n";
 constexpr char kCannotOpen[] = "cannot open : %s\n";
 constexpr char kOverwrite[] = "output would overwrite source : %s\n";
 
-using PathBuffer = std::array<char, name_room>;
-
-struct OutputNames {
-    PathBuffer out, lst, t3;
-};
-
 // Length of a leading run of components made only of dots, each ended by "/".
-static std::size_t dot_prefix_length(const char* arg) {
+std::size_t dot_prefix_length(const char* arg) {
     std::size_t kept = 0;
     for (;;) {
         std::size_t dots = std::strspn(arg + kept, ".");
@@ -39,6 +33,98 @@ static std::size_t dot_prefix_length(const char* arg) {
         kept += dots + 1;
     }
 }
+
+// The sink of the command line: each output a file, created when the
+// compile begins it; the writer hands it whole blocks, so the stream keeps
+// no buffer of its own.
+class FileSink : public OutputSink {
+public:
+    explicit FileSink(const OutputNames& names) : names_(names) {}
+    FileSink(const FileSink&) = delete;
+    FileSink& operator=(const FileSink&) = delete;
+    ~FileSink() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    bool begin(OutputKind kind, base::Writer& writer) override {
+        const std::string& name = kind == OutputKind::t3 ? names_.t3 : kind == OutputKind::out ? names_.out : names_.lst;
+        file_ = std::fopen(name.c_str(), kind == OutputKind::out ? "wb" : "w");
+        if (file_ == nullptr) return false;
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+        writer.to_file(file_);
+        return true;
+    }
+
+    // False when a write or the close failed.
+    bool end(OutputKind, base::Writer& writer) override {
+        bool failed = !writer.flush();
+        failed = std::ferror(file_) != 0 || failed;
+        failed = std::fclose(file_) != 0 || failed;
+        file_ = nullptr;
+        writer.to_file(nullptr);
+        return !failed;
+    }
+
+private:
+    const OutputNames& names_;
+    std::FILE* file_ = nullptr;
+};
+
+OutputNames output_names(const char* source_path) {
+    std::array<char, path_capacity> base{};
+    cut_base_name(source_path, base.data(), base.size());
+    std::string b(base.data());
+    return OutputNames{b + ".t3", b + ".out", b + ".lst"};
+}
+
+// True when the output name is the source file itself.
+bool is_source(const char* source_path, const std::string& output) {
+    std::error_code error;
+    return std::filesystem::equivalent(source_path, output, error);
+}
+
+// Reads as much of the file as a compile keeps; false when it cannot be
+// opened or read.
+struct SourceBytes {
+    std::unique_ptr<char[]> bytes{new char[base::source_read_capacity]};  // read before it is used
+    std::size_t size = 0;
+};
+
+bool read_source(const char* path, SourceBytes& source) {
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) return false;
+    source.size = std::fread(source.bytes.get(), 1, base::source_read_capacity, file);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return !failed;
+}
+
+// The checks of the command line; false after printing why it stops.
+bool check_arguments(int argc, const char* const* argv, OutputNames& names, SourceBytes& source) {
+    if (argc < 2) {
+        std::fputs(kUsage, stdout);
+        return false;
+    }
+    const char* source_path = argv[1];
+    if (std::strlen(source_path) >= path_capacity) {
+        std::printf(kCannotOpen, source_path);
+        return false;
+    }
+    names = output_names(source_path);
+    for (const std::string* output : {&names.out, &names.lst, &names.t3}) {
+        if (is_source(source_path, *output)) {
+            std::printf(kOverwrite, output->c_str());
+            return false;
+        }
+    }
+    if (!read_source(source_path, source)) {
+        std::printf(kCannotOpen, source_path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 void cut_base_name(const char* arg, char* base, std::size_t capacity) {
     std::snprintf(base, capacity, "%s", arg);
@@ -50,101 +136,20 @@ void cut_base_name(const char* arg, char* base, std::size_t capacity) {
     std::memmove(rest, rest + dots, std::strlen(rest + dots) + 1);
 }
 
-// Drops what an ended compile left in the output and closes its file.
-static void abandon_output() {
-    discard_output();
-    if (output_file != nullptr) std::fclose(output_file);
-    output_file = nullptr;
-    output_muted = false;
-}
-
-void reset_compiler() {
-    abandon_output();
-    reset_source();
-    reset_lexer();
-    reset_symbols();
-    reset_parser();
-    reset_code();
-    reset_codegen();
-}
-
-static OutputNames output_names(const char* source_path) {
-    std::array<char, path_capacity> base{};
-    cut_base_name(source_path, base.data(), base.size());
-    OutputNames names{};
-    std::snprintf(names.out.data(), names.out.size(), "%s.out", base.data());
-    std::snprintf(names.lst.data(), names.lst.size(), "%s.lst", base.data());
-    std::snprintf(names.t3.data(), names.t3.size(), "%s.t3", base.data());
-    return names;
-}
-
-// Refuses an output name that is the source file itself.
-static void check_not_source(const char* source_path, const char* output) {
-    std::error_code error;
-    if (std::filesystem::equivalent(source_path, output, error)) fatal_plain(kOverwrite, output);
-}
-
-// The writer hands the file whole blocks, so the stream keeps no buffer
-// of its own.
-static void open_output(const char* name, const char* mode) {
-    output_file = std::fopen(name, mode);
-    if (output_file == nullptr) fatal_plain(kCannotOpen, name);
-    std::setvbuf(output_file, nullptr, _IONBF, 0);
-}
-
-// Closes the current output file; false when a write or the close failed.
-static bool close_output() {
-    bool failed = !flush_output();
-    failed = std::ferror(output_file) != 0 || failed;
-    failed = std::fclose(output_file) != 0 || failed;
-    output_file = nullptr;
-    return !failed;
-}
-
-static void parse_source(const char* source_path) {
-    init_char_classes();
-    read_source(source_path);
-    advance();
-    if (parse_program() == 0) fatal_error("syntax");
-    resolve_addresses();
-}
-
-// Writes the three files; false when any of them failed to be written.
-static bool write_outputs(const OutputNames& names) {
-    bool ok = true;
-    open_output(names.t3.data(), "w");
-    generate_code();
-    ok = close_output() && ok;
-    open_output(names.out.data(), "wb");
-    write_object_header(output_file, code_top(), static_cast<int>(data_top & 0xFFFFu));
-    write_object_code();
-    ok = close_output() && ok;
-    open_output(names.lst.data(), "w");
-    write_listing();
-    ok = close_output() && ok;
-    return ok;
-}
-
-static int run(int argc, const char* const* argv) {
-    if (argc < 2) fatal_plain("%s", kUsage);
-    const char* source_path = argv[1];
-    if (std::strlen(source_path) >= path_capacity) fatal_plain(kCannotOpen, source_path);
-    OutputNames names = output_names(source_path);
-    check_not_source(source_path, names.out.data());
-    check_not_source(source_path, names.lst.data());
-    check_not_source(source_path, names.t3.data());
-    parse_source(source_path);
-    return write_outputs(names) ? 0 : -1;
-}
-
 int compile_main(int argc, const char* const* argv) {
-    reset_compiler();
+    OutputNames names;
+    SourceBytes source;
+    if (!check_arguments(argc, argv, names, source)) return -1;
+    std::unique_ptr<Compilation> c = make_compilation();
     int status = -1;
-    try {
-        status = run(argc, argv);
-    } catch (const CompileAbort&) {
-        status = -1;
+    bool parsed = false;
+    {
+        FileSink sink(names);
+        status = run_compile(*c, std::string_view(source.bytes.get(), source.size), names, sink, parsed);
     }
-    abandon_output();
+    const std::string& messages = c->report.text();
+    std::fwrite(messages.data(), 1, messages.size(), stdout);
     return status;
 }
+
+}  // namespace compiler

@@ -1,13 +1,15 @@
-// The compiler driver: checks the command line, derives the output names,
-// runs the passes in their fixed order and turns the outcome into the exit
-// status. Every table is reset at the start, so one process can compile
-// many times.
+// The command line: `compile source`. Checks the arguments, derives the
+// output names, refuses to overwrite the source, reads it, and runs one
+// compile (driver/compilation.h) whose outputs it creates as files in the
+// order <base>.t3, <base>.out, <base>.lst, each when the compile reaches
+// it; then prints the messages and returns the exit status.
 #pragma once
 
 #include <cstddef>
 
+namespace compiler {
+
 constexpr std::size_t path_capacity = 4096;  // the platform's longest path, with its NUL
-constexpr std::size_t name_room = path_capacity + 4;  // room for an extension
 
 // Cuts `arg` to its base name in `base` (of `capacity` bytes, which must
 // exceed strlen(arg)): a leading run of "./" and "../" components stays;
@@ -15,8 +17,10 @@ constexpr std::size_t name_room = path_capacity + 4;  // room for an extension
 // A rest made only of dots, or empty, stays whole.
 void cut_base_name(const char* arg, char* base, std::size_t capacity);
 
-// Empties every table and counter of the compiler and closes any output.
-void reset_compiler();
-
 // Compiles as `compile source` does; returns the exit status (0 or -1).
 int compile_main(int argc, const char* const* argv);
+
+}  // namespace compiler
+
+// The in-process tests of compiled programs call the command line by this name.
+using compiler::compile_main;

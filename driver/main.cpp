@@ -1,4 +1,4 @@
 // The process entry of `compile source`.
 #include "driver/driver.h"
 
-int main(int argc, char** argv) { return compile_main(argc, argv); }
+int main(int argc, char** argv) { return compiler::compile_main(argc, argv); }

@@ -56,7 +56,7 @@ function emEnv() {
 }
 
 const compileFlags = () => [
-  '-std=c++20', '-O2', '-Wall', '-Wextra', '-fwasm-exceptions',
+  '-std=c++20', '-O3', '-Wall', '-Wextra', '-fwasm-exceptions',
   `-DCOMPILE_VERSION="${projectVersion()}"`, `-I${root}`,
 ];
 
@@ -93,17 +93,17 @@ function newestInput(source) {
         if (f.endsWith('.h')) headerTime = Math.max(headerTime, fs.statSync(path.join(full, f)).mtimeMs);
       }
     }
-    headerTime = Math.max(headerTime, fs.statSync(path.join(here, 'build.mjs')).mtimeMs);
+    for (const f of ['build.mjs']) headerTime = Math.max(headerTime, fs.statSync(path.join(here, f)).mtimeMs);
   }
   return Math.max(headerTime, fs.statSync(source).mtimeMs);
 }
 
 async function linkModule(objects, exportName, exported, outFile, extra = []) {
   const flags = [...extra,
-    '-O2', '-fwasm-exceptions', '-sSINGLE_FILE=1', '-sMODULARIZE=1', `-sEXPORT_NAME=${exportName}`,
+    '-O3', '-fwasm-exceptions', '-sSINGLE_FILE=1', '-sMODULARIZE=1', `-sEXPORT_NAME=${exportName}`,
     '-sALLOW_MEMORY_GROWTH=1', '-sENVIRONMENT=web,worker,node',
     `-sEXPORTED_FUNCTIONS=${['_malloc', '_free', ...exported].join(',')}`,
-    '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAP32',
+    '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,HEAPU8,HEAP32,stackSave,stackRestore',
   ];
   await run('em++', [...flags, ...objects, '-o', outFile], { env: emEnv() });
 }

@@ -1,9 +1,16 @@
 // The lexer: turns the source text into tokens on demand, one token of
-// lookahead, skipping blanks and "//" comments and counting lines.
+// lookahead, skipping blanks and "//" comments and counting lines. It is
+// also where the errors of the front end are placed: its current line and
+// token text.
 #pragma once
 
 #include <array>
 #include <cstdint>
+
+#include "base/report.h"
+#include "frontend/source.h"
+
+namespace compiler {
 
 enum CharClass : std::uint8_t { ccBLANK = 0, ccLETTER = 1, ccDIGIT = 2, ccQUOTE = 3, ccOTHER = 4 };
 
@@ -20,31 +27,76 @@ enum TokenKind : int {
 
 constexpr int token_text_capacity = 256;  // 255 characters and the NUL
 
-extern std::array<std::uint8_t, 256> char_class;
-extern int token_kind;
-extern std::array<char, token_text_capacity> token_text;
-extern int token_start;
+// The class of every byte value: letters and "_", digits, the quote, the
+// other printable bytes and the end marker; the rest are blanks.
+constexpr std::array<std::uint8_t, 256> make_char_classes() {
+    std::array<std::uint8_t, 256> classes{};
+    for (int c = 33; c <= 127; ++c) classes[c] = ccOTHER;
+    for (int c = '0'; c <= '9'; ++c) classes[c] = ccDIGIT;
+    for (int c = 'A'; c <= 'Z'; ++c) classes[c] = ccLETTER;
+    for (int c = 'a'; c <= 'z'; ++c) classes[c] = ccLETTER;
+    classes['_'] = ccLETTER;
+    classes['"'] = ccQUOTE;
+    classes[end_marker] = ccOTHER;
+    return classes;
+}
 
-// Forgets the current token and its text.
-void reset_lexer();
+constexpr std::array<std::uint8_t, 256> char_class = make_char_classes();
 
-void init_char_classes();
-int is_digit(std::uint8_t c);
-int is_alnum(std::uint8_t c);
+constexpr bool is_digit(std::uint8_t c) { return char_class[c] == ccDIGIT; }
+constexpr bool is_alnum(std::uint8_t c) { return char_class[c] == ccLETTER || char_class[c] == ccDIGIT; }
 
-// Skips blanks and comments up to the next token or the end marker.
-void skip_blanks();
+class Lexer : public base::ErrorPlace {
+public:
+    explicit Lexer(base::Report& report) : report_(report) { token_text_[0] = '\0'; }
+    Lexer(const Lexer&) = delete;
+    Lexer& operator=(const Lexer&) = delete;
 
-// Copies text[from .. to - 1] into token_text; ends the compile when that
-// text is empty or longer than 255 characters.
-void copy_token_text(int from, int to);
+    // Reads the next token into kind() (and text() for names, numbers and
+    // strings).
+    void next_token();
 
-// Completes an operator or keyword token of `length` characters.
-void finish_token(int kind, int length);
+    // The text it reads: the lexer's own, as it walks it on every character.
+    SourceText& source() { return source_; }
+    const SourceText& source() const { return source_; }
 
-// 1 when an operator or keyword starts at the current character.
-int scan_operator();
+    TokenKind kind() const { return token_kind_; }
+    int token_start() const { return token_start_; }  // position of the current token's first character
+    const char* text() const { return token_text_.data(); }
 
-// Reads the next token into token_kind (and token_text for names,
-// numbers and strings).
-void next_token();
+    // The line of the last blank skipped: the line that code emitted now
+    // belongs to.
+    int code_line() const { return code_line_; }
+
+    // The place of an error: the current line and the current token text.
+    int line() const override { return source_.line_number(); }
+    const char* token() const override { return token_text_.data(); }
+
+    // Ends the compile with "line N near 'TOKEN' : message".
+    [[noreturn]] void fail(const char* message) const { report_.fail_at(*this, message); }
+
+    // Ends the compile with `message` unless the current token is `kind`.
+    void expect(TokenKind kind, const char* message) const {
+        if (token_kind_ != kind) fail(message);
+    }
+
+    // The steps of next_token, open to the tests.
+    void skip_blanks();
+    void copy_token_text(int from, int to);
+    void finish_token(TokenKind kind, int length);
+    bool scan_operator();
+
+private:
+    void finish_pair(char second, TokenKind doubled, TokenKind single);
+    bool finish_keyword(const char* word, TokenKind kind);
+    void scan_string();
+
+    SourceText source_;
+    base::Report& report_;
+    TokenKind token_kind_ = tkNONE;
+    std::array<char, token_text_capacity> token_text_;  // NUL-terminated; the rest unread
+    int token_start_ = 0;
+    int code_line_ = 1;
+};
+
+}  // namespace compiler

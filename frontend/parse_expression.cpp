@@ -2,51 +2,48 @@
 // tails of all levels run from the tightest to the loosest; each tail
 // loops over its operators, parsing right operands with the levels above,
 // so every infix operator is left-associative.
-#include "driver/diagnostics.h"
-#include "frontend/lexer.h"
 #include "frontend/parser.h"
-#include "icode/code.h"
+
+namespace compiler {
 
 // expression = conjunction { tkOROR conjunction }
-int parse_expression() {
-    if (parse_conjunction() == 0) return 0;
+bool Parser::parse_expression() {
+    if (!parse_conjunction()) return false;
     parse_or_tail();
-    return 1;
+    return true;
 }
 
 // conjunction = comparison { tkANDAND comparison }
-int parse_conjunction() {
-    if (parse_unary() == 0) return 0;
+bool Parser::parse_conjunction() {
+    if (!parse_unary()) return false;
     parse_multiplicative_tail();
     parse_additive_tail();
     parse_relational_tail();
     parse_and_tail();
-    return 1;
+    return true;
 }
 
-int parse_or_tail() {
-    while (token_kind == tkOROR) {
-        next_token();
+void Parser::parse_or_tail() {
+    while (lexer_.kind() == tkOROR) {
+        lexer_.next_token();
         check_syntax(parse_conjunction());
         emit_op(Or);
     }
-    return 1;
 }
 
-int parse_and_tail() {
-    while (token_kind == tkANDAND) {
-        next_token();
+void Parser::parse_and_tail() {
+    while (lexer_.kind() == tkANDAND) {
+        lexer_.next_token();
         check_syntax(parse_unary());
         parse_multiplicative_tail();
         parse_additive_tail();
         parse_relational_tail();
         emit_op(And);
     }
-    return 1;
 }
 
 // The comparison opcode of a token, or -1 when it is none.
-static int comparison_opcode(int kind) {
+static int comparison_opcode(TokenKind kind) {
     switch (kind) {
     case tkLT: return Lt;
     case tkLE: return Le;
@@ -59,65 +56,62 @@ static int comparison_opcode(int kind) {
 }
 
 // comparison = sum { comparison-operator sum }
-int parse_relational_tail() {
-    for (int op = comparison_opcode(token_kind); op >= 0; op = comparison_opcode(token_kind)) {
-        next_token();
+void Parser::parse_relational_tail() {
+    for (int op = comparison_opcode(lexer_.kind()); op >= 0; op = comparison_opcode(lexer_.kind())) {
+        lexer_.next_token();
         check_syntax(parse_unary());
         parse_multiplicative_tail();
         parse_additive_tail();
         emit_op(static_cast<Opcode>(op));
     }
-    return 1;
 }
 
 // sum = product { ( tkPLUS | tkMINUS ) product }
-int parse_additive_tail() {
-    while (token_kind == tkPLUS || token_kind == tkMINUS) {
-        Opcode op = token_kind == tkPLUS ? Add : Sub;
-        next_token();
+void Parser::parse_additive_tail() {
+    while (lexer_.kind() == tkPLUS || lexer_.kind() == tkMINUS) {
+        Opcode op = lexer_.kind() == tkPLUS ? Add : Sub;
+        lexer_.next_token();
         check_syntax(parse_unary());
         parse_multiplicative_tail();
         emit_op(op);
     }
-    return 1;
 }
 
 // product = unary { ( tkSTAR | tkSLASH ) unary }
-int parse_multiplicative_tail() {
-    while (token_kind == tkSTAR || token_kind == tkSLASH) {
-        Opcode op = token_kind == tkSTAR ? Mul : Div;
-        next_token();
+void Parser::parse_multiplicative_tail() {
+    while (lexer_.kind() == tkSTAR || lexer_.kind() == tkSLASH) {
+        Opcode op = lexer_.kind() == tkSTAR ? Mul : Div;
+        lexer_.next_token();
         check_syntax(parse_unary());
         emit_op(op);
     }
-    return 1;
 }
 
 // unary = tkMINUS primary | tkNOT primary | tkSTAR primary
 //       | tkAMP tkIDENTIFIER [ tkLBRACKET expression tkRBRACKET ] | primary
-int parse_unary() {
-    switch (token_kind) {
+bool Parser::parse_unary() {
+    switch (lexer_.kind()) {
     case tkMINUS:
         emit_op1(Lit, 0);
-        next_token();
+        lexer_.next_token();
         check_syntax(parse_primary());
         emit_op(Sub);
-        return 1;
+        return true;
     case tkNOT:
-        next_token();
+        lexer_.next_token();
         check_syntax(parse_primary());
         emit_op(Not);
-        return 1;
+        return true;
     case tkSTAR:
-        next_token();
+        lexer_.next_token();
         check_syntax(parse_primary());
         emit_op(Fetch);
-        return 1;
+        return true;
     case tkAMP:
-        next_token();
-        expect_token(tkIDENTIFIER, "missing tkIDENTIFIER");
-        cut_name(token_text.data(), saved_name);
-        next_token();
+        lexer_.next_token();
+        lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
+        cut_name(lexer_.text(), saved_name_);
+        lexer_.next_token();
         return parse_address_of();
     default:
         return parse_primary();
@@ -125,87 +119,89 @@ int parse_unary() {
 }
 
 // primary = tkIDENTIFIER name-suffix | tkNUMBER | tkLPAREN expression tkRPAREN
-int parse_primary() {
-    switch (token_kind) {
+bool Parser::parse_primary() {
+    switch (lexer_.kind()) {
     case tkIDENTIFIER:
-        cut_name(token_text.data(), saved_name);
-        next_token();
+        cut_name(lexer_.text(), saved_name_);
+        lexer_.next_token();
         return parse_name_suffix();
     case tkNUMBER:
-        emit_op1(Lit, data_operand(static_cast<std::int32_t>(decimal_value(token_text.data()))));
-        next_token();
-        return 1;
+        emit_op1(Lit, data_operand(static_cast<std::int32_t>(decimal_value(lexer_.text()))));
+        lexer_.next_token();
+        return true;
     case tkLPAREN:
-        next_token();
+        lexer_.next_token();
         check_syntax(parse_expression());
-        expect_token(tkRPAREN, "missing tkRPAREN");
-        next_token();
-        return 1;
+        lexer_.expect(tkRPAREN, "missing tkRPAREN");
+        lexer_.next_token();
+        return true;
     default:
-        return 0;
+        return false;
     }
 }
 
 // The element address of `name [ expression ]`; "[" is current.
-static void emit_element_address() {
-    emit_op1(Lvalg, data_operand(array_base(saved_name.data())));
-    next_token();
+void Parser::emit_element_address() {
+    emit_op1(Lvalg, data_operand(symbols_.array_base(saved_name_.data())));
+    lexer_.next_token();
     check_syntax(parse_expression());
-    expect_token(tkRBRACKET, "missing tkRBRACKET");
+    lexer_.expect(tkRBRACKET, "missing tkRBRACKET");
     emit_op(Index);
 }
 
 // name-suffix = [ tkLBRACKET expression tkRBRACKET | tkLPAREN arguments tkRPAREN ]
-int parse_name_suffix() {
-    if (token_kind == tkLBRACKET) {
+bool Parser::parse_name_suffix() {
+    if (lexer_.kind() == tkLBRACKET) {
         emit_element_address();
         emit_op(Fetch);
-        next_token();
-    } else if (token_kind == tkLPAREN) {
-        next_token();
-        int s = parse_arguments(saved_name.data());
-        expect_token(tkRPAREN, "missing tkRPAREN");
+        lexer_.next_token();
+    } else if (lexer_.kind() == tkLPAREN) {
+        lexer_.next_token();
+        int s = parse_arguments(saved_name_.data());
+        lexer_.expect(tkRPAREN, "missing tkRPAREN");
         emit_op1(Call, s);
-        next_token();
+        lexer_.next_token();
     } else {
-        emit_variable_value(saved_name.data());
+        emit_variable_value(saved_name_.data());
     }
-    return 1;
+    return true;
 }
 
 // address-of = [ tkLBRACKET expression tkRBRACKET ]
-int parse_address_of() {
-    if (token_kind == tkLBRACKET) {
+bool Parser::parse_address_of() {
+    if (lexer_.kind() == tkLBRACKET) {
         emit_element_address();
-        next_token();
+        lexer_.next_token();
     } else {
-        emit_variable_address(saved_name.data());
+        emit_variable_address(saved_name_.data());
     }
-    return 1;
+    return true;
 }
 
 // arguments = { expression [ tkCOMMA ] }, ended by tkRPAREN or tkEOF
-int parse_arguments(const char* name) {
+int Parser::parse_arguments(const char* name) {
     Name callee;
     cut_name(name, callee);
     int n = 0;
-    while (token_kind != tkRPAREN && token_kind != tkEOF) {
+    while (lexer_.kind() != tkRPAREN && lexer_.kind() != tkEOF) {
         check_syntax(parse_expression());
         ++n;
-        if (token_kind == tkCOMMA) next_token();
+        if (lexer_.kind() == tkCOMMA) lexer_.next_token();
     }
-    return function_symbol(callee.data(), n);
+    return symbols_.function_symbol(callee.data(), n);
 }
 
 // Emits a plain variable's address or value: a local by frame index, a
 // global scalar by data address; other kinds are refused.
-static void emit_variable(const char* name, Opcode local_op, Opcode global_op) {
-    const Symbol& s = get_symbol(resolve_variable(name));
-    if (s.kind == skSCALAR) emit_op1(global_op, data_operand(s.addr));
-    else if (s.kind == skLOCAL) emit_op1(local_op, s.addr);
-    else fatal_error("identifier type mismatch");
+void Parser::emit_variable(const char* name, Opcode local_op, Opcode global_op) {
+    const Symbol& s = symbols_.get(symbols_.resolve_variable(name));
+    if (s.kind == SymbolKind::scalar) emit_op1(global_op, data_operand(s.addr));
+    else if (s.kind == SymbolKind::local) emit_op1(local_op, s.addr);
+    else lexer_.fail("identifier type mismatch");
 }
 
-void emit_variable_address(const char* name) { emit_variable(name, Lval, Lvalg); }
+void Parser::emit_variable_address(const char* name) { emit_variable(name, Lval, Lvalg); }
 
-void emit_variable_value(const char* name) { emit_variable(name, Rval, Rvalg); }
+void Parser::emit_variable_value(const char* name) { emit_variable(name, Rval, Rvalg); }
+
+}  // namespace compiler

@@ -2,32 +2,21 @@
 // top-level name followed by "(" defines a function; any other declares
 // global scalars and arrays, which take data addresses in order.
 #include <cstring>
+#include <utility>
 
-#include "driver/diagnostics.h"
-#include "frontend/lexer.h"
 #include "frontend/parser.h"
-#include "icode/code.h"
 
-std::uint32_t data_top = 1;
-Name saved_name;
-static int function_start = 0;  // position of the current function's Func
-std::vector<FrameRecord>* frame_records = nullptr;
+namespace compiler {
 
 // A local's frame index k becomes its offset N - k + 1 below the frame
 // pointer, N being the frame's size.
-static void record_frame(int symbol, int parameters) {
-    if (frame_records == nullptr) return;
+void Parser::record_frame(int symbol, int parameters) {
+    if (frames_ == nullptr) return;
     FrameRecord frame{symbol, parameters, {}};
-    int size = symbols.local_count;
+    int size = symbols_.local_count();
     for (int k = 1; k <= size; ++k)
-        frame.locals.push_back(LocalRecord{get_symbol(local_base + k).name, size - k + 1});
-    frame_records->push_back(std::move(frame));
-}
-
-void reset_parser() {
-    data_top = 1;
-    saved_name.fill('\0');
-    function_start = 0;
+        frame.locals.push_back(LocalRecord{symbols_.get(local_base + k).name, size - k + 1});
+    frames_->push_back(std::move(frame));
 }
 
 std::uint32_t decimal_value(const char* digits) {
@@ -42,122 +31,124 @@ int data_operand(std::int32_t addr) {
 }
 
 // program = { declaration } tkEOF
-int parse_program() {
-    declare_global("main", skFUNCTION, 0, 0);
+bool Parser::parse_program() {
+    symbols_.declare_global("main", SymbolKind::function, 0, 0);
     emit_op1(Call, 1);
     emit_op(Stop);
-    next_token();
-    while (parse_declaration() == 1) {
+    lexer_.next_token();
+    while (parse_declaration()) {
     }
-    return token_kind == tkEOF ? 1 : 0;
+    return lexer_.kind() == tkEOF;
 }
 
 // declaration = tkIDENTIFIER ( function-rest | variable-rest )
-int parse_declaration() {
-    if (token_kind != tkIDENTIFIER) return 0;
-    cut_name(token_text.data(), saved_name);
-    next_token();
-    if (token_kind == tkLPAREN) parse_function_definition();
+bool Parser::parse_declaration() {
+    if (lexer_.kind() != tkIDENTIFIER) return false;
+    cut_name(lexer_.text(), saved_name_);
+    lexer_.next_token();
+    if (lexer_.kind() == tkLPAREN) parse_function_definition();
     else check_syntax(parse_variable_declaration());
-    return 1;
+    return true;
 }
 
 // function-rest = tkLPAREN parameters tkRPAREN block
-void parse_function_definition() {
-    next_token();
+void Parser::parse_function_definition() {
+    lexer_.next_token();
     int n = parse_parameters();
-    int s = function_symbol(saved_name.data(), n);
-    set_symbol_addr(s, code_top());
-    function_start = emit_op2(Func, n, 0);
-    int p = code_top() - 2;
-    expect_token(tkRPAREN, "missing tkRPAREN");
-    next_token();
+    int s = symbols_.function_symbol(saved_name_.data(), n);
+    symbols_.set_addr(s, code_.top());
+    function_start_ = emit_op2(Func, n, 0);
+    int p = code_.top() - 2;
+    lexer_.expect(tkRPAREN, "missing tkRPAREN");
+    lexer_.next_token();
     check_syntax(parse_block());
-    patch_operand(p, symbols.local_count - n);
+    code_.patch_operand(p, symbols_.local_count() - n);
     record_frame(s, n);
     finish_function();
 }
 
 // parameters = { tkIDENTIFIER [ tkCOMMA ] }
-int parse_parameters() {
+int Parser::parse_parameters() {
     int n = 0;
-    while (token_kind == tkIDENTIFIER) {
-        int found = 0;
-        find_or_add_local(token_text.data(), found);
-        if (found) fatal_error("duplicate formal parameters");
-        next_token();
+    while (lexer_.kind() == tkIDENTIFIER) {
+        bool found = false;
+        symbols_.find_or_add_local(lexer_.text(), found);
+        if (found) lexer_.fail("duplicate formal parameters");
+        lexer_.next_token();
         ++n;
-        if (token_kind == tkCOMMA) next_token();
+        if (lexer_.kind() == tkCOMMA) lexer_.next_token();
     }
     return n;
 }
 
 // The rest of a variable list: { tkCOMMA tkIDENTIFIER item-rest } tkSEMICOLON
-static int parse_variable_list_tail() {
-    if (token_kind == tkCOMMA) {
-        next_token();
-        expect_token(tkIDENTIFIER, "missing tkIDENTIFIER");
-        cut_name(token_text.data(), saved_name);
-        next_token();
+bool Parser::parse_variable_list_tail() {
+    if (lexer_.kind() == tkCOMMA) {
+        lexer_.next_token();
+        lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
+        cut_name(lexer_.text(), saved_name_);
+        lexer_.next_token();
         check_syntax(parse_variable_declaration());
-        return 1;
+        return true;
     }
-    if (token_kind == tkSEMICOLON) {
-        next_token();
-        return 1;
+    if (lexer_.kind() == tkSEMICOLON) {
+        lexer_.next_token();
+        return true;
     }
-    return 0;
+    return false;
 }
 
 // variable-rest = [ tkLBRACKET tkNUMBER tkRBRACKET ] list-tail
-int parse_variable_declaration() {
-    if (token_kind == tkLBRACKET) {
-        next_token();
-        expect_token(tkNUMBER, "missing tkNUMBER");
-        std::uint32_t size = decimal_value(token_text.data());
-        next_token();
-        expect_token(tkRBRACKET, "missing tkRBRACKET");
-        declare_global(saved_name.data(), skARRAY, static_cast<std::int32_t>(data_top),
+bool Parser::parse_variable_declaration() {
+    if (lexer_.kind() == tkLBRACKET) {
+        lexer_.next_token();
+        lexer_.expect(tkNUMBER, "missing tkNUMBER");
+        std::uint32_t size = decimal_value(lexer_.text());
+        lexer_.next_token();
+        lexer_.expect(tkRBRACKET, "missing tkRBRACKET");
+        symbols_.declare_global(saved_name_.data(), SymbolKind::array, static_cast<std::int32_t>(data_top_),
                        static_cast<std::int32_t>(size));
-        data_top += size;
-        next_token();
+        data_top_ += size;
+        lexer_.next_token();
         check_syntax(parse_variable_list_tail());
-        return 1;
+        return true;
     }
-    declare_global(saved_name.data(), skSCALAR, static_cast<std::int32_t>(data_top), 1);
-    data_top += 1;
+    symbols_.declare_global(saved_name_.data(), SymbolKind::scalar, static_cast<std::int32_t>(data_top_), 1);
+    data_top_ += 1;
     return parse_variable_list_tail();
 }
 
 // block = tkLBRACE statement-list tkRBRACE
-int parse_block() {
-    if (token_kind != tkLBRACE) return 0;
-    next_token();
+bool Parser::parse_block() {
+    if (lexer_.kind() != tkLBRACE) return false;
+    lexer_.next_token();
     parse_statement_list();
-    expect_token(tkRBRACE, "missing tkRBRACE");
-    next_token();
-    return 1;
+    lexer_.expect(tkRBRACE, "missing tkRBRACE");
+    lexer_.next_token();
+    return true;
 }
 
-// 1 when a jump of the current function targets the end of its code.
-static bool body_jumps_to_end() {
-    int end = code_top();
-    for (int q = function_start; q > 0 && q < end; q += opcode_size(code_byte(q))) {
-        std::uint8_t op = code_byte(q);
-        if ((op == Jmp || op == Jz) && read_operand(q + 1) == end) return true;
+// True when a jump of the current function targets the end of its code.
+bool Parser::body_jumps_to_end() const {
+    int end = code_.top();
+    for (int q = function_start_; q > 0 && q < end; q += opcode_size(code_.byte(q))) {
+        std::uint8_t op = code_.byte(q);
+        if ((op == Jmp || op == Jz) && code_.operand(q + 1) == end) return true;
     }
     return false;
 }
 
 // Closes a function: a return unless the body ends with one that no jump
 // passes, and an empty local scope for the next function.
-void finish_function() {
-    int last = code_buffer.last_opcode;
+void Parser::finish_function() {
+    int last = code_.last_opcode();
     if (last != Ret0 && last != Ret1) {
         emit_op(Ret0);
     } else if (body_jumps_to_end()) {
         if (last == Ret1) emit_op1(Lit, 0);
         emit_op(last == Ret1 ? Ret1 : Ret0);
     }
-    clear_locals();
+    symbols_.clear_locals();
 }
+
+}  // namespace compiler

@@ -1,169 +1,168 @@
 // Statements. The only place that emits jumps: forward targets are
 // emitted as 0 and patched once the position is known.
-#include "driver/diagnostics.h"
-#include "frontend/lexer.h"
 #include "frontend/parser.h"
-#include "icode/code.h"
+
+namespace compiler {
 
 // statement-list = { statement }
-int parse_statement_list() {
-    while (parse_statement() == 1) {
+bool Parser::parse_statement_list() {
+    while (parse_statement()) {
     }
-    return 1;
+    return true;
 }
 
 // body = block | statement
-int parse_body() {
-    if (parse_block() == 1) return 1;
+bool Parser::parse_body() {
+    if (parse_block()) return true;
     return parse_statement();
 }
 
 // Reads "(" after a keyword: the keyword is current.
-static void expect_open_paren() {
-    next_token();
-    expect_token(tkLPAREN, "missing tkLPAREN");
-    next_token();
+void Parser::expect_open_paren() {
+    lexer_.next_token();
+    lexer_.expect(tkLPAREN, "missing tkLPAREN");
+    lexer_.next_token();
 }
 
 // The condition after if or while: tkLPAREN expression tkRPAREN, then a
 // Jz whose target is patched later; returns that target's position.
-static int parse_condition() {
+int Parser::parse_condition() {
     expect_open_paren();
     check_syntax(parse_expression());
-    expect_token(tkRPAREN, "missing tkRPAREN");
+    lexer_.expect(tkRPAREN, "missing tkRPAREN");
     int j = emit_op1(Jz, 0) + 1;
-    next_token();
+    lexer_.next_token();
     return j;
 }
 
 // if = tkIF tkLPAREN expression tkRPAREN body [ tkELSE body ]
-static int parse_if() {
+bool Parser::parse_if() {
     int j = parse_condition();
     check_syntax(parse_body());
-    int a = code_top();
-    if (token_kind == tkELSE) {
+    int a = code_.top();
+    if (lexer_.kind() == tkELSE) {
         emit_op1(Jmp, 0);
-        next_token();
+        lexer_.next_token();
         check_syntax(parse_body());
     }
-    if (code_top() == a) {
-        patch_operand(j, code_top());
+    if (code_.top() == a) {
+        code_.patch_operand(j, code_.top());
     } else {
-        patch_operand(j, a + 3);
-        patch_operand(a + 1, code_top());
+        code_.patch_operand(j, a + 3);
+        code_.patch_operand(a + 1, code_.top());
     }
-    return 1;
+    return true;
 }
 
 // while = tkWHILE tkLPAREN expression tkRPAREN body
-static int parse_while() {
-    int s = code_top();
+bool Parser::parse_while() {
+    int s = code_.top();
     int j = parse_condition();
     check_syntax(parse_body());
     emit_op1(Jmp, s);
-    patch_operand(j, code_top());
-    return 1;
+    code_.patch_operand(j, code_.top());
+    return true;
 }
 
 // print = tkPRINT tkLPAREN [ item ] { tkCOMMA item } tkRPAREN tkSEMICOLON
-static int parse_print() {
+bool Parser::parse_print() {
     expect_open_paren();
     parse_print_item();
-    while (token_kind == tkCOMMA) {
-        next_token();
+    while (lexer_.kind() == tkCOMMA) {
+        lexer_.next_token();
         check_syntax(parse_print_item());
     }
-    expect_token(tkRPAREN, "missing tkRPAREN");
-    next_token();
-    expect_token(tkSEMICOLON, "missing tkSEMICOLON");
-    next_token();
-    return 1;
+    lexer_.expect(tkRPAREN, "missing tkRPAREN");
+    lexer_.next_token();
+    lexer_.expect(tkSEMICOLON, "missing tkSEMICOLON");
+    lexer_.next_token();
+    return true;
 }
 
 // The value of an assignment whose address is emitted: the token after
 // the "=" is current. value = expression tkSEMICOLON
-static int parse_assigned_value() {
+bool Parser::parse_assigned_value() {
     check_syntax(parse_expression());
-    expect_token(tkSEMICOLON, "missing tkSEMICOLON");
+    lexer_.expect(tkSEMICOLON, "missing tkSEMICOLON");
     emit_op(Set);
-    next_token();
-    return 1;
+    lexer_.next_token();
+    return true;
 }
 
 // pointer assignment = tkSTAR tkIDENTIFIER tkEQ expression tkSEMICOLON
-static int parse_pointer_assignment() {
-    next_token();
-    expect_token(tkIDENTIFIER, "missing tkIDENTIFIER");
-    emit_variable_value(token_text.data());
-    next_token();
-    expect_token(tkEQ, "missing tkEQ");
-    next_token();
+bool Parser::parse_pointer_assignment() {
+    lexer_.next_token();
+    lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
+    emit_variable_value(lexer_.text());
+    lexer_.next_token();
+    lexer_.expect(tkEQ, "missing tkEQ");
+    lexer_.next_token();
     return parse_assigned_value();
 }
 
 // statement = ";" | if | while | return | print | "*" assignment
 //           | tkIDENTIFIER assignment-or-call
-int parse_statement() {
-    switch (token_kind) {
+bool Parser::parse_statement() {
+    switch (lexer_.kind()) {
     case tkSEMICOLON:
-        next_token();
-        return 1;
+        lexer_.next_token();
+        return true;
     case tkIF:
         return parse_if();
     case tkWHILE:
         return parse_while();
     case tkRETURN:
-        next_token();
+        lexer_.next_token();
         check_syntax(parse_return());
-        return 1;
+        return true;
     case tkPRINT:
         return parse_print();
     case tkSTAR:
         return parse_pointer_assignment();
     case tkIDENTIFIER:
-        cut_name(token_text.data(), saved_name);
-        next_token();
+        cut_name(lexer_.text(), saved_name_);
+        lexer_.next_token();
         check_syntax(parse_assignment_or_call());
-        return 1;
+        return true;
     default:
-        return 0;
+        return false;
     }
 }
 
 // return-rest = tkSEMICOLON | expression tkSEMICOLON
-int parse_return() {
-    if (token_kind == tkSEMICOLON) {
+bool Parser::parse_return() {
+    if (lexer_.kind() == tkSEMICOLON) {
         emit_op(Ret0);
-        next_token();
-        return 1;
+        lexer_.next_token();
+        return true;
     }
-    if (parse_expression() == 1) {
-        expect_token(tkSEMICOLON, "missing tkSEMICOLON");
+    if (parse_expression()) {
+        lexer_.expect(tkSEMICOLON, "missing tkSEMICOLON");
         emit_op(Ret1);
-        next_token();
-        return 1;
+        lexer_.next_token();
+        return true;
     }
-    return 0;
+    return false;
 }
 
 // item = tkSTRING | expression
-int parse_print_item() {
-    if (token_kind == tkSTRING) {
+bool Parser::parse_print_item() {
+    if (lexer_.kind() == tkSTRING) {
         emit_string();
-        next_token();
-        return 1;
+        lexer_.next_token();
+        return true;
     }
-    if (parse_expression() == 1) {
+    if (parse_expression()) {
         emit_op(Print);
-        return 1;
+        return true;
     }
-    return 0;
+    return false;
 }
 
 // Prints the current string token character by character; backslash n
 // prints a carriage return and a line feed.
-void emit_string() {
-    const char* s = token_text.data();
+void Parser::emit_string() {
+    const char* s = lexer_.text();
     while (*s != '\0') {
         if (s[0] == '\\' && s[1] == 'n') {
             emit_op1(Lit, 13);
@@ -182,33 +181,35 @@ void emit_string() {
 // assignment-or-call = tkEQ expression tkSEMICOLON
 //   | tkLBRACKET expression tkRBRACKET tkEQ expression tkSEMICOLON
 //   | tkLPAREN arguments tkRPAREN tkSEMICOLON
-int parse_assignment_or_call() {
-    switch (token_kind) {
+bool Parser::parse_assignment_or_call() {
+    switch (lexer_.kind()) {
     case tkEQ:
-        emit_variable_address(saved_name.data());
-        next_token();
+        emit_variable_address(saved_name_.data());
+        lexer_.next_token();
         return parse_assigned_value();
     case tkLBRACKET:
-        emit_op1(Lvalg, data_operand(array_base(saved_name.data())));
-        next_token();
+        emit_op1(Lvalg, data_operand(symbols_.array_base(saved_name_.data())));
+        lexer_.next_token();
         check_syntax(parse_expression());
-        expect_token(tkRBRACKET, "missing tkRBRACKET");
+        lexer_.expect(tkRBRACKET, "missing tkRBRACKET");
         emit_op(Index);
-        next_token();
-        expect_token(tkEQ, "missing tkEQ");
-        next_token();
+        lexer_.next_token();
+        lexer_.expect(tkEQ, "missing tkEQ");
+        lexer_.next_token();
         return parse_assigned_value();
     case tkLPAREN: {
-        next_token();
-        int s = parse_arguments(saved_name.data());
-        expect_token(tkRPAREN, "missing tkRPAREN");
-        next_token();
-        expect_token(tkSEMICOLON, "missing tkSEMICOLON");
+        lexer_.next_token();
+        int s = parse_arguments(saved_name_.data());
+        lexer_.expect(tkRPAREN, "missing tkRPAREN");
+        lexer_.next_token();
+        lexer_.expect(tkSEMICOLON, "missing tkSEMICOLON");
         emit_op1(Call, s);
-        next_token();
-        return 1;
+        lexer_.next_token();
+        return true;
     }
     default:
-        return 0;
+        return false;
     }
 }
+
+}  // namespace compiler

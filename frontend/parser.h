@@ -1,19 +1,27 @@
 // The recursive-descent parser. One pass over the tokens emits the whole
-// program as icode. Each parse procedure returns 1 when its construct was
-// present and parsed, 0 when the current token cannot begin it (then
-// nothing was consumed or emitted).
+// program as icode into the code buffer, stamping each instruction with the
+// line the lexer is on. Each parse procedure returns true when its
+// construct was present and parsed, false when the current token cannot
+// begin it (then nothing was consumed or emitted).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "frontend/lexer.h"
 #include "frontend/symbols.h"
+#include "icode/code.h"
 
-extern std::uint32_t data_top;  // next free global data address, from 1
-extern Name saved_name;         // the identifier just consumed
+namespace compiler {
 
-// The frame of one function definition as parsed: its symbol, its number of
-// parameters, and every parameter and local with its frame offset.
+// Decimal value of a digit string, wrapping modulo 2^32.
+std::uint32_t decimal_value(const char* digits);
+
+// A data address or literal as a 16-bit operand: its low 16 bits.
+int data_operand(std::int32_t addr);
+
+// The frame of one function definition as parsed: its symbol, its number
+// of parameters, and every parameter and local with its frame offset.
 struct LocalRecord {
     Name name;
     int offset;
@@ -24,48 +32,92 @@ struct FrameRecord {
     std::vector<LocalRecord> locals;
 };
 
-// When set, each function definition leaves its frame here.
-extern std::vector<FrameRecord>* frame_records;
+class Parser {
+public:
+    Parser(Lexer& lexer, Symbols& symbols, CodeBuffer& code) : lexer_(lexer), symbols_(symbols), code_(code) {}
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
 
-// Forgets the parser's own state.
-void reset_parser();
+    // When given, each function definition leaves its frame there.
+    void record_frames(std::vector<FrameRecord>* frames) { frames_ = frames; }
 
-// Decimal value of a digit string, wrapping modulo 2^32.
-std::uint32_t decimal_value(const char* digits);
+    // Next free global data address, from 1.
+    std::uint32_t data_top() const { return data_top_; }
 
-// A data address or literal as a 16-bit operand: its low 16 bits.
-int data_operand(std::int32_t addr);
+    // Program, declarations and functions.
+    bool parse_program();
+    bool parse_declaration();
+    void parse_function_definition();
+    int parse_parameters();
+    bool parse_variable_declaration();
+    bool parse_block();
+    void finish_function();
 
-// Program, declarations and functions.
-int parse_program();
-int parse_declaration();
-void parse_function_definition();
-int parse_parameters();
-int parse_variable_declaration();
-int parse_block();
-void finish_function();
+    // Statements.
+    bool parse_statement_list();
+    bool parse_body();
+    bool parse_statement();
+    bool parse_return();
+    bool parse_print_item();
+    void emit_string();
+    bool parse_assignment_or_call();
 
-// Statements.
-int parse_statement_list();
-int parse_body();
-int parse_statement();
-int parse_return();
-int parse_print_item();
-void emit_string();
-int parse_assignment_or_call();
+    // Expressions.
+    bool parse_expression();
+    bool parse_conjunction();
+    void parse_or_tail();
+    void parse_and_tail();
+    void parse_relational_tail();
+    void parse_additive_tail();
+    void parse_multiplicative_tail();
+    bool parse_unary();
+    bool parse_primary();
+    bool parse_name_suffix();
+    bool parse_address_of();
+    int parse_arguments(const char* name);
+    void emit_variable_address(const char* name);
+    void emit_variable_value(const char* name);
 
-// Expressions.
-int parse_expression();
-int parse_conjunction();
-int parse_or_tail();
-int parse_and_tail();
-int parse_relational_tail();
-int parse_additive_tail();
-int parse_multiplicative_tail();
-int parse_unary();
-int parse_primary();
-int parse_name_suffix();
-int parse_address_of();
-int parse_arguments(const char* name);
-void emit_variable_address(const char* name);
-void emit_variable_value(const char* name);
+private:
+    // Emits into the code buffer, stamped with the lexer's code line.
+    int emit_op(Opcode op) {
+        code_.set_line(lexer_.code_line());
+        return code_.emit_op(op);
+    }
+    int emit_op1(Opcode op, int v) {
+        code_.set_line(lexer_.code_line());
+        return code_.emit_op1(op, v);
+    }
+    int emit_op2(Opcode op, int v, int w) {
+        code_.set_line(lexer_.code_line());
+        return code_.emit_op2(op, v, w);
+    }
+
+    // Ends the compile with "syntax" when a required construct was absent.
+    void check_syntax(bool present) const {
+        if (!present) lexer_.fail("syntax");
+    }
+
+    void expect_open_paren();
+    int parse_condition();
+    bool parse_if();
+    bool parse_while();
+    bool parse_print();
+    bool parse_assigned_value();
+    bool parse_pointer_assignment();
+    bool parse_variable_list_tail();
+    bool body_jumps_to_end() const;
+    void record_frame(int symbol, int parameters);
+    void emit_element_address();
+    void emit_variable(const char* name, Opcode local_op, Opcode global_op);
+
+    Lexer& lexer_;
+    Symbols& symbols_;
+    CodeBuffer& code_;
+    std::vector<FrameRecord>* frames_ = nullptr;
+    std::uint32_t data_top_ = 1;
+    Name saved_name_{};      // the identifier just consumed
+    int function_start_ = 0;  // position of the current function's Func
+};
+
+}  // namespace compiler

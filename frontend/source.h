@@ -1,55 +1,68 @@
-// The source text, held whole in memory, with its reading position and a
-// table of where every line starts.
+// The source text, held whole in memory, with its reading position, the
+// line count and a table of where every line starts.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-constexpr int source_capacity = 10000;          // bytes of text kept
-constexpr int line_capacity = source_capacity + 1;  // lines such a text can hold
+#include "base/limits.h"
+
+namespace compiler {
+
 constexpr std::uint8_t end_marker = 255;
 
-struct SourceText {
-    // Room for the file's bytes as they are read: CR LF pairs shrink to one
-    // byte in place, so a full text takes at most twice the capacity and the
-    // byte after it.
-    std::array<std::uint8_t, 2 * source_capacity + 1> text;
-    int text_end;   // bytes held: the text is text[0 .. text_end - 1]
-    int cur_pos;    // position of the current character; -1 before the first advance
+class SourceText {
+public:
+    SourceText() { line_start_[1] = 0; }
+    SourceText(const SourceText&) = delete;
+    SourceText& operator=(const SourceText&) = delete;
+
+    // Takes the first source_read_capacity bytes of `bytes`, as read from
+    // the file, and keeps up to source_capacity of them, each CR LF pair
+    // made one LF.
+    void load(const std::uint8_t* bytes, std::size_t n);
+
+    // Makes the next character current (never beyond the end marker).
+    void advance() {
+        if (cur_pos_ < text_end_) set_position(cur_pos_ + 1);
+    }
+
+    // Makes the previous character current again.
+    void step_back() {
+        if (cur_pos_ > 0) set_position(cur_pos_ - 1);
+    }
+
+    // Moves to position `pos` (0 to end()) and makes its character current.
+    void set_position(int pos) {
+        cur_pos_ = pos;
+        current_char_ = pos < text_end_ ? text_[static_cast<std::size_t>(pos)] : end_marker;
+    }
+
+    // Counts the line end that is the current character.
+    void start_line();
+
+    std::uint8_t current() const { return current_char_; }  // the byte at position(), or end_marker
+    int position() const { return cur_pos_; }                // -1 before the first advance
+    int end() const { return text_end_; }                    // bytes held
+    int line_number() const { return line_number_; }         // 1 + the line ends counted so far
+    const std::uint8_t* data() const { return text_.data(); }
+
+    // The text of line `n` without its line end, or nullptr when none is
+    // recorded. The text stays until the next call.
+    const char* line_text(int n);
+
+private:
+    // Room for the bytes as they are read: the pairs shrink in place.
+    // Only text_[0 .. text_end_ - 1] and line_start_[1 .. line_number_]
+    // are read, and each is written first.
+    std::array<std::uint8_t, base::source_read_capacity> text_;
+    std::array<int, base::line_capacity + 1> line_start_;  // by line number
+    std::array<char, base::source_capacity + 1> line_buffer_;
+    int text_end_ = 0;
+    int cur_pos_ = -1;
+    int line_number_ = 1;
+    std::uint8_t current_char_ = end_marker;
 };
 
-struct LineTable {
-    std::array<int, line_capacity + 1> line_start;  // by line number: position + 1, 0 for none
-    std::array<char, source_capacity + 1> line_buffer;
-};
-
-extern SourceText source;
-extern LineTable lines;
-extern int line_number;              // 1 + the line ends counted so far
-extern std::uint8_t current_char;    // the byte at cur_pos, or end_marker
-
-// Empties the text and the line table.
-void reset_source();
-
-// Loads the file at `path`; ends the compile with "cannot open : %s\n" when
-// it cannot be opened or read. Drops the CR of every CR LF pair.
-void read_source(const char* path);
-
-// Loads the first bytes of `bytes` as read_source loads a file that holds them.
-void load_source(const std::uint8_t* bytes, std::size_t n);
-
-// Makes the next character current (never beyond the end marker).
-void advance();
-
-// Makes the previous character current again.
-void step_back();
-
-// Moves to position `pos` (0 to text_end) and makes its character current.
-void set_position(int pos);
-
-// Counts the line end that is the current character.
-void start_line();
-
-// The text of line `n` without its line end, or nullptr when none is recorded.
-const char* line_text(int n);
+}  // namespace compiler

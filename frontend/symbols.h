@@ -7,7 +7,13 @@
 #include <array>
 #include <cstdint>
 
-enum SymbolKind : std::int32_t { skNONE = 0, skARRAY = 3, skSCALAR = 4, skFUNCTION = 6, skLOCAL = 7 };
+#include "base/report.h"
+
+namespace compiler {
+
+struct NameKey;
+
+enum class SymbolKind : std::uint8_t { none, array, scalar, function, local };
 
 constexpr int name_capacity = 32;  // 31 characters and the NUL
 constexpr int symbol_capacity = 600;
@@ -19,36 +25,71 @@ using Name = std::array<char, name_capacity>;
 
 struct Symbol {
     Name name;
-    std::int32_t kind;
-    std::int32_t addr;
-    std::int32_t count;
+    SymbolKind kind;
+    std::int32_t addr;   // data address, code position, or a local's frame index
+    std::int32_t count;  // array length, or a function's parameters
 };
-
-struct SymbolTable {
-    std::array<Symbol, symbol_capacity> entries;
-    int global_count;
-    int local_count;
-};
-
-extern SymbolTable symbols;
-
-// Empties the table.
-void reset_symbols();
 
 // Copies the first 31 characters of `text` into `name`.
 void cut_name(const char* text, Name& name);
 
-int find_local(const char* name);
-int find_global(const char* name);
-int add_local(const char* name);
-int add_global(const char* name, int kind, int addr, int count);
-int find_or_add_local(const char* name, int& found);
-int find_or_add_global(const char* name, int kind, int addr, int count, int& found);
-int resolve_variable(const char* name);
-const Symbol& get_symbol(int index);
-void set_symbol_addr(int index, int value);
-void clear_locals();
+class Symbols {
+public:
+    // Errors are reported at `place`.
+    Symbols(base::Report& report, const base::ErrorPlace& place) : report_(report), place_(place) {}
+    Symbols(const Symbols&) = delete;
+    Symbols& operator=(const Symbols&) = delete;
 
-int declare_global(const char* name, int kind, int addr, int count);
-int function_symbol(const char* name, int n);
-int array_base(const char* name);
+    // Entry numbers, 0 for none.
+    int find_local(const char* name) const;
+    int find_global(const char* name) const;
+    int add_local(const char* name);
+    int add_global(const char* name, SymbolKind kind, int addr, int count);
+    int find_or_add_local(const char* name, bool& found);
+    int find_or_add_global(const char* name, SymbolKind kind, int addr, int count, bool& found);
+
+    // A local or global of that name, or else a new local.
+    int resolve_variable(const char* name);
+
+    // The entry, or an empty one for a number out of range.
+    const Symbol& get(int index) const;
+    void set_addr(int index, int value);
+
+    // Empties the local part for the next function.
+    void clear_locals();
+
+    int global_count() const { return global_count_; }
+    int local_count() const { return local_count_; }
+
+    // A new global; "redefine global name" when it exists.
+    int declare_global(const char* name, SymbolKind kind, int addr, int count);
+    // The function of that name called or defined with n parameters.
+    int function_symbol(const char* name, int n);
+    // The data address of the array of that name.
+    int array_base(const char* name);
+
+private:
+    template <std::size_t N>
+    using NameIndex = std::array<std::int16_t, N>;
+
+    template <std::size_t N>
+    int find_in(const NameIndex<N>& index, const char* text) const;
+    template <std::size_t N>
+    void enter(NameIndex<N>& index, int entry);
+    template <std::size_t N>
+    int probe(const NameIndex<N>& index, const NameKey& key, std::size_t& slot) const;
+    void fill(int index, const char* text, SymbolKind kind, int addr, int count);
+    void check_kind(SymbolKind kind, SymbolKind wanted) const;
+
+    base::Report& report_;
+    const base::ErrorPlace& place_;
+    std::array<Symbol, symbol_capacity> entries_{};
+    int global_count_ = 0;
+    int local_count_ = 0;
+    // Entry numbers by the hash of their names; 0 marks a free slot. The
+    // sizes are powers of two, each over twice the entries its part holds.
+    NameIndex<1024> global_index_{};
+    NameIndex<256> local_index_{};
+};
+
+}  // namespace compiler

@@ -1,5 +1,7 @@
 // Fuzz target: arbitrary bytes as the source file, through the whole
-// compile with all three outputs written as real files and checked.
+// compile with all three outputs written as real files and checked: the
+// one target that goes through the command line (compile_main) and the
+// file system.
 #include <cstddef>
 #include <cstdint>
 

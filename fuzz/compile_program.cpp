@@ -1,6 +1,6 @@
 // Fuzz target, structure-aware: the bytes become a valid program (see
-// program_generator.h), which goes through the whole compile with its three
-// outputs checked. For half of the inputs (by the last byte) both run tools
+// program_generator.h), which goes through the whole compile in memory
+// (compiler::compile_source) with its three outputs checked. For half of the inputs (by the last byte) both run tools
 // then run the outputs with a small step limit, so that they too see the
 // compiler's real output and not only arbitrary bytes (when they are built
 // in, FUZZ_WITH_MACHINES), and where the two outputs are the same program
@@ -20,10 +20,9 @@
 #include "machines/t3.h"
 #endif
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::enter_workspace("fuzz-compile-program");
-    return 0;
-}
+
+// Nothing to prepare: the compile runs in memory.
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 
 #ifdef FUZZ_WITH_MACHINES
 namespace {
@@ -95,12 +94,13 @@ bool stacks_in_step(const std::string& object) {
 // stack, the assembly text and the icode are the same program, and both
 // machines must end alike and print the same, unless a step limit cut one
 // of them short.
-void run_both(const std::string& messages) {
+void run_both(const compiler::Result& compiled) {
     machines::RunOptions options;
     options.step_limit = 5000;
-    std::string t3 = fuzz::read_file("prog.t3");
+    const std::string& messages = compiled.stdout_text;
+    const std::string& t3 = compiled.t3.bytes;
     machines::RunResult target = machines::run_t3_text(t3, "prog.t3", options);
-    std::string out = fuzz::read_file("prog.out");
+    const std::string& out = compiled.out.bytes;
     machines::RunResult icode = machines::run_icode_bytes(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(out.data()), out.size()), "prog.out",
         options);
@@ -119,11 +119,12 @@ void run_both(const std::string& messages) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string program = fuzz::generate_program(data, size);
-    int status = fuzz::compile_and_check(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
+    compiler::Result compiled =
+        fuzz::compile_in_memory_and_check(reinterpret_cast<const std::uint8_t*>(program.data()), program.size());
 #ifdef FUZZ_WITH_MACHINES
-    if (status == 0 && size > 0 && (data[size - 1] & 1) != 0) run_both(fuzz::last_messages());
+    if (compiled.status == 0 && size > 0 && (data[size - 1] & 1) != 0) run_both(compiled);
 #else
-    (void)status;
+    (void)compiled;
 #endif
     return 0;
 }

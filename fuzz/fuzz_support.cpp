@@ -1,5 +1,5 @@
-// The shared part of the fuzz targets. Every compile of the process runs in
-// one private directory under /dev/shm (or $TMPDIR, or /tmp, when there is
+// The shared part of the fuzz targets. Every compile through the command
+// line runs in one private directory under /dev/shm (or $TMPDIR, or /tmp, when there is
 // no /dev/shm), with the source always named prog.c, so that the outputs
 // are real files. Before a compile each output holds a known old content;
 // afterwards the outputs are compared with what the run may leave.
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/layout.h"
 #include "driver/driver.h"
 
 namespace fuzz {
@@ -57,20 +58,29 @@ void put_old_outputs() {
     old_outputs_in_place = true;
 }
 
-// After exit status 0: three complete files.
-void check_written_outputs() {
-    bool found = false;
-    std::string t3 = read_file("prog.t3", &found);
-    if (!found) fail("prog.t3 missing after a clean compile");
+// The three outputs of a clean compile are whole: the assembly text from
+// its header to its trailer, the object file as long as its header says
+// with the right magic and version, the listing a line per instruction.
+void check_whole_outputs(const std::string& t3, const std::string& out, const std::string& lst) {
     if (t3.compare(0, 3, ".s\n") != 0 || !ends_with(t3, "\n.e \n")) fail("prog.t3 is not a whole assembly text");
-    std::string out = read_file("prog.out", &found);
-    if (!found || out.size() < 16) fail("prog.out missing or shorter than its header");
+    if (out.size() < static_cast<std::size_t>(base::object_header_bytes)) fail("prog.out shorter than its header");
     auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(out[i])); };
-    if (byte(0) != 0x2D || byte(1) != 0xEF || byte(2) != 0 || byte(3) != 1) fail("prog.out has a wrong magic or version");
+    if (byte(0) * 256 + byte(1) != static_cast<unsigned>(base::object_magic) ||
+        byte(2) * 256 + byte(3) != static_cast<unsigned>(base::object_version))
+        fail("prog.out has a wrong magic or version");
     unsigned top = byte(4) * 256 + byte(5);
     if (out.size() != 15 + static_cast<std::size_t>(top)) fail("prog.out length differs from its code top");
-    std::string lst = read_file("prog.lst", &found);
-    if (!found || lst.empty() || lst[0] != '\n' || ends_with(lst, "\n")) fail("prog.lst is not a whole listing");
+    if (lst.empty() || lst[0] != '\n' || ends_with(lst, "\n")) fail("prog.lst is not a whole listing");
+}
+
+// After exit status 0: three complete files.
+void check_written_outputs() {
+    bool found_t3 = false, found_out = false, found_lst = false;
+    std::string t3 = read_file("prog.t3", &found_t3);
+    std::string out = read_file("prog.out", &found_out);
+    std::string lst = read_file("prog.lst", &found_lst);
+    if (!found_t3 || !found_out || !found_lst) fail("an output is missing after a clean compile");
+    check_whole_outputs(t3, out, lst);
 }
 
 // After exit status -1: nothing lost. Only the assembly text may have been
@@ -198,6 +208,38 @@ int compile_and_check(const std::uint8_t* data, std::size_t size) {
     if (!found || source.size() != size || (size != 0 && std::memcmp(source.data(), data, size) != 0))
         fail("the source file changed");
     return status;
+}
+
+namespace {
+
+bool same_result(const compiler::Result& a, const compiler::Result& b) {
+    auto same_file = [](const compiler::OutputFile& x, const compiler::OutputFile& y) {
+        return x.written == y.written && x.bytes == y.bytes;
+    };
+    return a.status == b.status && a.stdout_text == b.stdout_text && same_file(a.t3, b.t3) && same_file(a.out, b.out) &&
+           same_file(a.lst, b.lst) && a.t3_positions == b.t3_positions && a.lst_positions == b.lst_positions &&
+           a.line_of_position == b.line_of_position;
+}
+
+}  // namespace
+
+compiler::Result compile_in_memory_and_check(const std::uint8_t* data, std::size_t size) {
+    std::string_view source(reinterpret_cast<const char*>(data), size);
+    compiler::Result r = compiler::compile_source(source, source_name);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum += data[i];
+    if (sum % 4 == 0 && !same_result(r, compiler::compile_source(source, source_name)))
+        fail("a second compile of the same source in memory differs from the first");
+    if (r.status == 0) {
+        if (!r.t3.written || !r.out.written || !r.lst.written) fail("an output is not written after a clean compile");
+        check_whole_outputs(r.t3.bytes, r.out.bytes, r.lst.bytes);
+    } else if (r.status == -1) {
+        if (r.out.written || r.lst.written) fail("a failed compile wrote the object file or the listing");
+        if (r.t3.written && !r.t3.bytes.empty()) fail("a failed compile left assembly text");
+    } else {
+        fail("exit status is neither 0 nor -1");
+    }
+    return r;
 }
 
 }  // namespace fuzz

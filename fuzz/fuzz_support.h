@@ -1,9 +1,10 @@
-// What the fuzz targets share: a private working directory on a memory file
-// system that every compile of the process uses, standard output captured in
-// a file there (the compiler prints its messages on it; the file is emptied
-// before every compile, so nothing reaches the fuzzer's own output), and the
-// check that a compile left its three output files in a state it may leave
-// them in.
+// What the fuzz targets share. For the compile through the command line: a
+// private working directory on a memory file system that every compile of
+// the process uses, standard output captured in a file there (the compiler
+// prints its messages on it; the file is emptied before every compile, so
+// nothing reaches the fuzzer's own output), and the check that a compile
+// left its three output files in a state it may leave them in. For the
+// compile in memory: the same checks on the outputs it returns.
 //
 // Plain C++ with no fuzzing library of its own, so that the same targets
 // build with clang's libFuzzer and, for the corpus replay, with g++ and a
@@ -13,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "driver/api.h"
 
 namespace fuzz {
 
@@ -44,5 +47,13 @@ int compile_and_check(const std::uint8_t* data, std::size_t size);
 
 // What the last compile printed on standard output.
 std::string last_messages();
+
+// Compiles `size` bytes in memory as `compile prog.c` would and checks the
+// outputs it returns as compile_and_check checks the files: after a
+// success all three are complete; after a failure the object file and the
+// listing are left alone and the assembly text is left alone or emptied.
+// One input in four (by its content) is compiled twice, and both compiles
+// must return the same. Returns the result.
+compiler::Result compile_in_memory_and_check(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz

@@ -3,12 +3,15 @@
 # over its corpus:
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
+#   fuzz/run.sh --build-only
 #
 # SECONDS defaults to 30; TARGETs default to every target that was built
 # (compile_bytes, compile_program, t3run_bytes, icoderun_bytes). Environment:
 #   FUZZ_BUILD_DIR  build folder (default build-fuzz at the top of the repository)
 #   FUZZ_JOBS       parallel processes per target (default 1); they share one
 #                   working corpus and pick up each other's finds
+#   FUZZ_SKIP_BUILD when 1, the targets are taken as built (by --build-only),
+#                   so that runs of single targets can go side by side
 # The saved corpus (fuzz/corpus/<target>) and the regression inputs
 # (fuzz/regressions/<target>) are only read; new inputs go into
 # $FUZZ_BUILD_DIR/work/<target>, crashes into $FUZZ_BUILD_DIR/artifacts/<target>,
@@ -20,6 +23,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 seconds="${1:-30}"
 shift || true
+build_only=0
+[ "$seconds" = "--build-only" ] && build_only=1
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 # Absolute, since the compile targets change their working directory.
 mkdir -p "$build"
@@ -30,8 +35,11 @@ if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz/run.sh needs clang++ with its libFuzzer runtime (Debian: clang libclang-rt-dev)" >&2
   exit 2
 fi
-cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j8 >/dev/null
+if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ]; then
+  cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build "$build" -j8 >/dev/null
+fi
+[ "$build_only" -eq 1 ] && exit 0
 
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then

@@ -1,54 +1,80 @@
 // The code buffer: icode bytes at 1-based positions, a line map giving the
-// source line of every byte, and the procedures that append, patch and
-// read instructions. Operands are 16-bit, high byte first.
+// source line of every byte, and the operations that append, patch and
+// read instructions. Operands are 16-bit, high byte first. The line that
+// emitted bytes are stamped with is set by whoever emits (the parser).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "base/limits.h"
+#include "base/report.h"
 #include "icode/opcodes.h"
 
-constexpr int code_capacity = 65536;        // positions 0 .. 65535; 0 is never written
-constexpr int code_top_limit = 65535;       // code_top stays a 16-bit value
+namespace compiler {
 
-struct CodeBuffer {
-    std::array<std::uint8_t, code_capacity> code;
-    std::array<std::uint16_t, code_capacity> line_map;  // source lines, at most 10001, fit in 16 bits
-    int code_top;      // next free position, from 1
-    int last_opcode;   // opcode of the last instruction appended, -1 for none
-};
-
-extern CodeBuffer code_buffer;
-extern int code_line;  // source line stamped on every emitted byte
-
-// Empties the buffer: code_top 1, code_line 1.
-void reset_code();
-
-inline int code_top() { return code_buffer.code_top; }
-
-// The byte at position `p`, 0 outside the buffer.
-inline std::uint8_t code_byte(int p) {
-    return p >= 0 && p < code_capacity ? code_buffer.code[p] : 0;
-}
-
-// Append an instruction of 1, 3 or 5 bytes; each returns the position of
-// the instruction it wrote. Ends the compile with "code buffer full" when
-// the instruction does not fit.
-int emit_op(Opcode op);
-int emit_op1(Opcode op, int v);
-int emit_op2(Opcode op, int v, int w);
-
-// Overwrites the operand whose first byte is at `p`; the line map stays.
-void patch_operand(int p, int v);
-
-// The operand whose first byte is at `p`, 0 to 65535.
-inline int read_operand(int p) { return code_byte(p) * 256 + code_byte(p + 1); }
-
-// Stores the operands of the instruction at `q` into list[1], list[2] and
-// returns their number (0, 1 or 2).
-int decode_operands(int q, std::array<int, 3>& list);
+static_assert(base::line_capacity <= 65535, "the code buffer keeps source lines in 16 bits");
 
 // The two bytes of a 16-bit value v: high part v / 256, low part v % 256,
 // each cut to its low 8 bits.
 std::uint8_t operand_high(int v);
 std::uint8_t operand_low(int v);
+
+class CodeBuffer {
+public:
+    // A full buffer is reported at `place`.
+    CodeBuffer(base::Report& report, const base::ErrorPlace& place) : report_(report), place_(place) {}
+    CodeBuffer(const CodeBuffer&) = delete;
+    CodeBuffer& operator=(const CodeBuffer&) = delete;
+
+    int top() const { return top_; }  // next free position, from 1
+
+    // The byte at position `p`, 0 outside the code written so far.
+    std::uint8_t byte(int p) const { return p >= 0 && p < top_ ? code_[static_cast<std::size_t>(p)] : 0; }
+
+    // The operand whose first byte is at `p`, 0 to 65535.
+    int operand(int p) const { return byte(p) * 256 + byte(p + 1); }
+
+    // The source line of the byte at `p`, 0 outside the code.
+    int line_at(int p) const { return p >= 1 && p < top_ ? line_map_[static_cast<std::size_t>(p)] : 0; }
+
+    // Opcode of the last instruction appended, -1 for none.
+    int last_opcode() const { return last_opcode_; }
+
+    // The code bytes, positions 1 .. top() - 1 at data() + 1 on.
+    const std::uint8_t* data() const { return code_.data(); }
+
+    // The source line stamped on every byte emitted from now on.
+    void set_line(int line) { line_ = line; }
+
+    // Append an instruction of 1, 3 or 5 bytes; each returns the position
+    // of the instruction it wrote. Ends the compile with "code buffer full"
+    // when the instruction does not fit.
+    int emit_op(Opcode op) { return reserve(op, 1); }
+    int emit_op1(Opcode op, int v);
+    int emit_op2(Opcode op, int v, int w);
+
+    // Overwrites the operand whose first byte is at `p`; the line map stays.
+    void patch_operand(int p, int v);
+
+    // Stores the operands of the instruction at `q` into list[1], list[2]
+    // and returns their number (0, 1 or 2).
+    int decode_operands(int q, std::array<int, 3>& list) const;
+
+    // Pretends that the code reaches `top` (tests of the buffer's end).
+    void move_top(int top) { top_ = top; }
+
+private:
+    int reserve(Opcode op, int size);
+
+    base::Report& report_;
+    const base::ErrorPlace& place_;
+    // Written before they are read: positions from top_ on are never read.
+    std::array<std::uint8_t, base::code_capacity> code_;
+    std::array<std::uint16_t, base::code_capacity> line_map_;  // source lines, at most 10001, fit in 16 bits
+    int top_ = 1;
+    int last_opcode_ = -1;
+    int line_ = 1;
+};
+
+}  // namespace compiler

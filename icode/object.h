@@ -1,13 +1,14 @@
-// Writers of the object file (a 16-byte header of eight 16-bit words, then
-// the code bytes) and of the listing (one line per instruction).
+// The object file: a 16-byte header of eight 16-bit words (magic, version,
+// code top, data top, four zero words), then the code bytes.
 #pragma once
 
-#include <cstdio>
+#include "base/output.h"
+#include "icode/code.h"
 
-constexpr int object_magic = 0x2DEF;
-constexpr int object_version = 1;
+namespace compiler {
 
-void write_word(int v);
-void write_object_header(std::FILE* file, int code_top, int data_top);
-void write_object_code();
-void write_listing();
+void write_word(base::Writer& out, int v);
+void write_object_header(base::Writer& out, int code_top, int data_top);
+void write_object_code(base::Writer& out, const CodeBuffer& code);
+
+}  // namespace compiler

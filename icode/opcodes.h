@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace compiler {
+
 enum Opcode : std::uint8_t {
     Lit, Lval, Lvalg, Rval, Rvalg, Fetch, Set, Index,
     Jmp, Jz, Call, Func, Undef, Ret0, Ret1, Stop,
@@ -67,3 +69,14 @@ constexpr const char* opcode_name(std::uint8_t op) { return byte_info.name[op]; 
 
 // Number of two-byte operands of opcode `op`.
 constexpr int operand_count(std::uint8_t op) { return (opcode_size(op) - 1) / 2; }
+
+}  // namespace compiler
+
+// The run tools name the instruction set without the namespace.
+using compiler::Opcode;
+using enum compiler::Opcode;
+using compiler::opcode_count;
+using compiler::opcode_name;
+using compiler::opcode_size;
+using compiler::opcode_table;
+using compiler::operand_count;

@@ -20,7 +20,7 @@ const tokenizer = {
     if (stream.match(/^[A-Za-z_][A-Za-z0-9_]*/)) {
       const word = stream.current();
       if (keywords.has(word)) return 'keyword';
-      return stream.match(/^\s*\(/, false) ? 'function(variableName)' : 'variableName';
+      return stream.match(/^\s*\(/, false) ? 'variableName.function' : 'variableName';
     }
     if (stream.match(/^(\|\||&&|[<>=!]=|[-+*/<>=!&])/)) return 'operator';
     if (stream.match(/^[()[\]{}]/)) return 'bracket';

@@ -11,14 +11,15 @@ import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
 import examples from 'virtual:examples';
 import { language } from './lang.js';
-import { loadCompiler, publicResult, bytesOf, textOf } from './compiler.js';
-import { LineView, splitLines, listingHtml, assemblyHtml, colourClass } from './views.js';
+import { loadCompiler, publicResult, bytesOf, textOf, warmUp } from './compiler.js';
+import { LineView, splitLines, listingHtml, assemblyHtml, objectHtml, escapeHtml, colourClass } from './views.js';
 import { objectLines } from './objfile.js';
 import { explain, notes, problemWords } from './explain.js';
 import { encodeFragment, decodeFragment } from './share.js';
 import { mountRunPanel } from './run/panel.js';
 
 const debounceMs = 10;
+const startupEnd = 4;  // the last code position of the start-up code
 const $ = id => document.getElementById(id);
 
 // Line classes of the editor: a map from line number to class text,
@@ -51,6 +52,8 @@ class Explorer {
     this.source = '';
     this.listeners = [];
     this.timer = 0;
+    this.compiledAt = 0;
+    this.pending = false;
     this.sourceMarks = new Map();  // class -> Set of source lines
     this.viewsByName = {};
     this.createEditor();
@@ -81,8 +84,7 @@ class Explorer {
 
   editorUpdate(update) {
     if (update.docChanged) {
-      clearTimeout(this.timer);
-      this.timer = setTimeout(() => this.compileNow(), debounceMs);
+      this.schedule();
     }
     if (update.selectionSet && !update.docChanged && update.view.hasFocus) {
       const line = update.state.doc.lineAt(update.state.selection.main.head).number;
@@ -122,6 +124,7 @@ class Explorer {
       const dark = document.documentElement.dataset.theme !== 'dark';
       document.documentElement.dataset.theme = dark ? 'dark' : 'light';
       $('theme').setAttribute('aria-pressed', String(dark));
+      $('theme').textContent = dark ? 'Light' : 'Dark';
     });
     document.addEventListener('mouseover', event => this.tip(event));
     document.addEventListener('focusin', event => this.tip(event));
@@ -166,9 +169,21 @@ class Explorer {
     this.compileNow();
   }
 
+  // A change after a quiet spell compiles at once (once the editor's own
+  // update is done); changes that follow within the debounce time wait
+  // until none has come for that long.
   schedule() {
     clearTimeout(this.timer);
-    this.timer = setTimeout(() => this.compileNow(), debounceMs);
+    this.timer = 0;
+    if (performance.now() - this.compiledAt > debounceMs && !this.pending) {
+      this.pending = true;
+      queueMicrotask(() => {
+        this.pending = false;
+        this.compileNow();
+      });
+    } else {
+      this.timer = setTimeout(() => this.compileNow(), debounceMs);
+    }
   }
 
   fromFragment() {
@@ -179,7 +194,8 @@ class Explorer {
   compileNow() {
     const source = byteString(this.editor.state.doc.toString());
     const name = byteString($('name').value || 'prog.c');
-    const raw = this.compiler.compile(source, name);
+    const raw = this.tryCompile(source, name);
+    if (raw === null) return;
     this.source = source;
     this.raw = raw;
     this.show(raw);
@@ -187,6 +203,29 @@ class Explorer {
     window.explorer.compiles += 1;
     history.replaceState(null, '', encodeFragment(location.hash, source));
     for (const listener of this.listeners) listener(this.latest());
+    this.compiledAt = performance.now();
+  }
+
+  // The compile, or null when the browser's stack ran out: then it is
+  // tried again a little later (by then the browser has optimised the
+  // compiler's code, whose frames are smaller), and the page says so.
+  tryCompile(source, name) {
+    try {
+      const raw = this.compiler.compile(source, name);
+      this.retries = 0;
+      return raw;
+    } catch (error) {
+      if (!(error instanceof RangeError)) throw error;
+      this.retries = (this.retries || 0) + 1;
+      const giveUp = this.retries > 20;
+      $('status').textContent = giveUp
+        ? 'The browser ran out of stack: this program nests too deeply to compile in the page.'
+        : 'The program nests deeply: compiling again…';
+      $('status').className = 'failed';
+      if (!giveUp) this.timer = setTimeout(() => this.compileNow(), 20 * this.retries);
+      else this.retries = 0;
+      return null;
+    }
   }
 
   latest() {
@@ -196,7 +235,7 @@ class Explorer {
   show(raw) {
     this.positionsOfLine = new Map();
     raw.lineOfPosition.forEach((line, p) => {
-      if (line > 0) {
+      if (line > 0 && p > startupEnd) {
         if (!this.positionsOfLine.has(line)) this.positionsOfLine.set(line, new Set());
         this.positionsOfLine.get(line).add(p);
       }
@@ -216,8 +255,10 @@ class Explorer {
     $('save-t3').disabled = raw.t3 === null;
   }
 
+  // The source line of a code position; the start-up code (the call of
+  // main and the Stop after it, positions 1 to 4) comes from no line.
   sourceOf(position) {
-    return position > 0 ? this.raw.lineOfPosition[position] || 0 : 0;
+    return position > startupEnd ? this.raw.lineOfPosition[position] || 0 : 0;
   }
 
   listingLines(raw) {
@@ -238,10 +279,7 @@ class Explorer {
   objectViewLines(raw) {
     if (raw.out === null) return [];
     return objectLines(bytesOf(raw.out)).map(l => ({
-      format: () => {
-        const { text, op, rest } = l.describe();
-        return escape(text) + (op ? `<span class="op" data-doc="${escape(icodeDoc(op))}">${escape(op)}</span>${escape(rest)}` : '');
-      },
+      format: () => objectHtml(l.describe()),
       position: l.position, source: this.sourceOf(l.position),
     }));
   }
@@ -269,7 +307,7 @@ class Explorer {
     if (startup.length) lines.push({ html: '<span class="tag">(start-up code)</span>', position: -1, source: 0 }, ...startup);
     sourceLines.forEach((text, i) => {
       const line = i + 1;
-      lines.push({ kind: 'source', html: `<span class="tag">${String(line).padStart(4)}  </span>${escape(text)}`, position: -1, source: line });
+      lines.push({ kind: 'source', html: `<span class="tag">${String(line).padStart(4)}  </span>${escapeHtml(text)}`, position: -1, source: line });
       for (const l of byLine.get(line) || []) lines.push(l);
     });
     return lines;
@@ -400,15 +438,6 @@ function baseName(path) {
   return path.split('/').pop() || path;
 }
 
-function escape(text) {
-  return text.replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
-}
-
-import { icode as icodeReference } from './reference.js';
-function icodeDoc(op) {
-  return icodeReference[op] || '';
-}
-
 const starter = `// Edit me: every view follows as you type.
 fact(n) {
   if (n < 2) return 1;
@@ -438,7 +467,10 @@ async function start() {
   });
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).
-  requestAnimationFrame(() => setTimeout(() => { window.explorer.shownAt = performance.now(); }));
+  requestAnimationFrame(() => setTimeout(() => {
+    window.explorer.shownAt = performance.now();
+    warmUp(compiler);
+  }));
 }
 
 start();

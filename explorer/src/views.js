@@ -11,7 +11,7 @@ export function colourClass(sourceLine) {
   return sourceLine > 0 ? `src${sourceLine % palette}` : '';
 }
 
-const escapeHtml = text => text.replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
+export const escapeHtml = text => text.replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
 // Splits at "\n"; a final line end starts no further line.
 export function splitLines(text) {
@@ -41,6 +41,11 @@ export function assemblyHtml(text) {
   m = text.match(/^(\.[a-z])(.*)$/s);
   if (m && reference.target[m[1]]) return opHtml(m[1], reference.target[m[1]]) + escapeHtml(m[2]);
   return escapeHtml(text);
+}
+
+// An object file line: its bytes as text, then the opcode marked.
+export function objectHtml({ text, op, rest }) {
+  return escapeHtml(text) + (op ? opHtml(op, reference.icode[op]) + escapeHtml(rest) : '');
 }
 
 function opHtml(name, doc) {

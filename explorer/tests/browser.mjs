@@ -41,16 +41,20 @@ export function pageUrl(fragment = '') {
 }
 
 // Opens the page and waits for its first compile; `problems` collects
-// every console error and page error.
+// every console error and page error, `warnings` the console's warnings.
 export async function openPage(browser, fragment = '') {
   const page = await browser.newPage();
   const problems = [];
-  page.on('console', m => { if (m.type() === 'error') problems.push(m.text()); });
+  const warnings = [];
+  page.on('console', m => {
+    if (m.type() === 'error') problems.push(m.text());
+    if (m.type() === 'warn' || m.type() === 'warning') warnings.push(m.text());
+  });
   page.on('pageerror', e => problems.push(String(e)));
   page.on('requestfailed', r => problems.push(`request failed: ${r.url()}`));
   await page.goto(pageUrl(fragment), { waitUntil: 'load' });
   await page.waitForFunction(() => document.documentElement.dataset.ready === 'true' && window.explorer?.result);
-  return { page, problems };
+  return { page, problems, warnings };
 }
 
 // Waits until the page has compiled more often than `count` times.

@@ -135,3 +135,28 @@ for (const program of programs()) {
     assert.deepEqual(shown, cli);
   });
 }
+
+// The deepest nesting a source can hold, opened by a link in a fresh page,
+// so that it is the page's very first compile.
+for (const [title, source] of [
+  ['parentheses', `main() { x = ${'('.repeat(4991)}1${')'.repeat(4991)}; }`],
+  ['if statements', `main() { ${'if (x) '.repeat(1426)}x = 1; }`],
+]) {
+  test(`page equals CLI at the deepest nesting of ${title}, as the first compile`, async () => {
+    assert.ok(source.length <= 10000 && source.length > 9980, `${source.length} bytes`);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-deep-'));
+    const file = path.join(dir, 'prog.c');
+    fs.writeFileSync(file, source, 'latin1');
+    const cli = runCli({ file, arg: 'prog.c' });
+    fs.rmSync(dir, { recursive: true, force: true });
+    const { page: fresh, problems } = await openPage(browser, `#code=${Buffer.from(source, 'latin1').toString('base64url')}`);
+    const shown = await fresh.evaluate(() => {
+      const r = window.explorer.result;
+      return { stdout: r.stdout, status: r.status, files: { out: r.files.out && String.fromCharCode(...r.files.out), lst: r.files.lst, t3: r.files.t3 } };
+    });
+    assert.equal(cli.status, 0);
+    assert.deepEqual(shown, cli);
+    assert.deepEqual(problems, []);
+    await fresh.close();
+  });
+}

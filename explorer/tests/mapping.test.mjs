@@ -6,7 +6,8 @@
 //   4    print(x + g);
 //   5  }
 //
-// Its listing (line 1 is empty): 2 Call, 3 Stop, 4 Func, then line 3's
+// Its listing (line 1 is empty): 2 Call, 3 Stop (the start-up code, of no
+// source line), 4 Func, then line 3's
 // statement as 5 Lval 1, 6 Lit 1, 7 Set; line 4's as 8 Rval 1, 9 Rvalg 1,
 // 10 Add, 11 Print; 12 Ret0. Its assembly: 12 header lines, then per
 // instruction its comment and code: Call 13-14, Stop 15-16, Func 17-23,
@@ -54,6 +55,8 @@ test('hovering a listing or assembly line marks its counterparts and its source 
   assert.deepEqual(await marked(), { editor: [3], lst: [7], t3: range(26, 29), obj: [14] });
   await page.hover('#lines-t3 .ln:nth-child(5)');
   assert.deepEqual(await marked(), { editor: [], lst: [], t3: [], obj: [] }, 'the header belongs to no line');
+  await page.hover('#lines-lst .ln:nth-child(2)');
+  assert.deepEqual(await marked(), { editor: [], lst: [2], t3: [13, 14], obj: [9] }, 'the start-up call belongs to no line');
 });
 
 test('moving the editor cursor with the keyboard marks the same lines', async () => {
@@ -92,7 +95,8 @@ test('each line carries the colour of its source line, the same in every view', 
   assert.deepEqual([5, 6, 7].map(n => colours.lst[n - 1]), [line3, line3, line3]);
   assert.deepEqual([8, 11].map(n => colours.lst[n - 1]), [line4, line4]);
   assert.deepEqual(range(24, 29).map(n => colours.t3[n - 1]), Array(6).fill(line3));
-  assert.deepEqual(range(1, 12).map(n => colours.t3[n - 1]), Array(12).fill(''), 'the header is uncoloured');
+  assert.deepEqual(range(1, 16).map(n => colours.t3[n - 1]), Array(16).fill(''), 'the header and the start-up code are uncoloured');
+  assert.deepEqual([2, 3].map(n => colours.lst[n - 1]), ['', ''], 'the start-up code is uncoloured');
   assert.equal(colours.lst[0], '', 'the empty first listing line is uncoloured');
 });
 

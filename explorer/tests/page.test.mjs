@@ -36,11 +36,19 @@ async function typeAtEnd(page, text) {
 
 test('the page opens from file:// and compiles with no console error', async () => {
   assert.ok(fs.existsSync(path.join(site, 'index.html')));
-  const { page, problems } = await openPage(browser);
+  const { page, problems, warnings } = await openPage(browser);
   assert.match(page.url(), /^file:\/\//);
   const result = await page.evaluate(() => window.explorer.result);
   assert.equal(result.status, 0);
+  // Every example too, and a moment for the idle compiles after the first.
+  for (const name of await page.$$eval('#examples option', os => os.map(o => o.value).filter(Boolean))) {
+    const count = await page.evaluate(() => window.explorer.compiles);
+    await page.select('#examples', name);
+    await compiledAfter(page, count);
+  }
+  await new Promise(resolve => setTimeout(resolve, 300));
   assert.deepEqual(problems, []);
+  assert.deepEqual(warnings, []);
   await page.close();
 });
 

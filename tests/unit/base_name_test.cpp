@@ -10,6 +10,8 @@
 
 #include "driver/driver.h"
 
+using compiler::cut_base_name;
+
 namespace {
 
 struct BaseCase {

@@ -38,71 +38,71 @@ constexpr EncodingCase kEncodings[] = {
 TEST_F(CodeTest, OperandBytesAreHighPartThenLowPartEachCutTo8Bits) {
     for (const EncodingCase& c : kEncodings) {
         SCOPED_TRACE(c.value);
-        reset_code();
-        ASSERT_EQ(emit_op1(Lit, c.value), 1);
-        EXPECT_EQ(code_byte(1), Lit);
-        EXPECT_EQ(code_byte(2), c.high);
-        EXPECT_EQ(code_byte(3), c.low);
-        EXPECT_EQ(read_operand(2), c.read_back);
+        restart();
+        ASSERT_EQ(code().emit_op1(Lit, c.value), 1);
+        EXPECT_EQ(code().byte(1), Lit);
+        EXPECT_EQ(code().byte(2), c.high);
+        EXPECT_EQ(code().byte(3), c.low);
+        EXPECT_EQ(code().operand(2), c.read_back);
         std::array<int, 3> list{-7, -7, -7};
-        EXPECT_EQ(decode_operands(1, list), 1);
+        EXPECT_EQ(code().decode_operands(1, list), 1);
         EXPECT_EQ(list[1], c.read_back);
 
         // A patch writes the same two bytes as an emit.
-        patch_operand(2, 0);
-        patch_operand(2, c.value);
-        EXPECT_EQ(code_byte(2), c.high);
-        EXPECT_EQ(code_byte(3), c.low);
+        code().patch_operand(2, 0);
+        code().patch_operand(2, c.value);
+        EXPECT_EQ(code().byte(2), c.high);
+        EXPECT_EQ(code().byte(3), c.low);
     }
 }
 
 TEST_F(CodeTest, EveryUnsignedValueReadsBackAndNegativeBytesReadAsTheirCode) {
-    emit_op1(Jz, 0);
+    code().emit_op1(Jz, 0);
     for (int v = 0; v <= 65535; ++v) {
-        patch_operand(2, v);
-        if (read_operand(2) != v) FAIL() << "value " << v << " reads back as " << read_operand(2);
+        code().patch_operand(2, v);
+        if (code().operand(2) != v) FAIL() << "value " << v << " reads back as " << code().operand(2);
     }
     for (int v = -255; v <= -1; ++v) {
-        patch_operand(2, v);
-        if (read_operand(2) != v + 256) FAIL() << "value " << v << " reads back as " << read_operand(2);
+        code().patch_operand(2, v);
+        if (code().operand(2) != v + 256) FAIL() << "value " << v << " reads back as " << code().operand(2);
     }
 }
 
 TEST_F(CodeTest, EmitsAppendAtCodeTopAndStampEveryByteWithTheCurrentLine) {
-    EXPECT_EQ(code_top(), 1);
-    EXPECT_EQ(emit_op1(Call, 1), 1);
-    EXPECT_EQ(emit_op(Stop), 4);
-    EXPECT_EQ(code_top(), 5);
-    code_line = 3;
-    EXPECT_EQ(emit_op2(Func, 2, 1), 5);
-    code_line = 4;
-    EXPECT_EQ(emit_op(Ret0), 10);
-    EXPECT_EQ(code_top(), 11);
+    EXPECT_EQ(code().top(), 1);
+    EXPECT_EQ(code().emit_op1(Call, 1), 1);
+    EXPECT_EQ(code().emit_op(Stop), 4);
+    EXPECT_EQ(code().top(), 5);
+    code().set_line(3);
+    EXPECT_EQ(code().emit_op2(Func, 2, 1), 5);
+    code().set_line(4);
+    EXPECT_EQ(code().emit_op(Ret0), 10);
+    EXPECT_EQ(code().top(), 11);
 
     const std::uint8_t expected[] = {Call, 0, 1, Stop, Func, 0, 2, 0, 1, Ret0};
-    for (int p = 1; p <= 10; ++p) EXPECT_EQ(code_byte(p), expected[p - 1]) << "position " << p;
+    for (int p = 1; p <= 10; ++p) EXPECT_EQ(code().byte(p), expected[p - 1]) << "position " << p;
     const int lines_expected[] = {1, 1, 1, 1, 3, 3, 3, 3, 3, 4};
-    for (int p = 1; p <= 10; ++p) EXPECT_EQ(code_buffer.line_map[p], lines_expected[p - 1]) << "position " << p;
-    EXPECT_EQ(code_byte(0), 0) << "position 0 is never written";
-    EXPECT_EQ(code_buffer.last_opcode, Ret0);
+    for (int p = 1; p <= 10; ++p) EXPECT_EQ(code().line_at(p), lines_expected[p - 1]) << "position " << p;
+    EXPECT_EQ(code().byte(0), 0) << "position 0 is never written";
+    EXPECT_EQ(code().last_opcode(), Ret0);
 }
 
 TEST_F(CodeTest, PatchKeepsTheLineMapAndTheLastOpcode) {
-    code_line = 2;
-    emit_op2(Func, 1, 0);  // 1..5
-    emit_op1(Jz, 0);       // 6..8
-    code_line = 9;
-    emit_op(Ret1);         // 9
-    code_line = 12;
-    patch_operand(7, 9);  // the Jz target
-    patch_operand(4, 3);  // Func's second operand
-    EXPECT_EQ(read_operand(7), 9);
-    EXPECT_EQ(read_operand(4), 3);
-    EXPECT_EQ(read_operand(2), 1) << "the first Func operand is untouched";
-    for (int p = 1; p <= 8; ++p) EXPECT_EQ(code_buffer.line_map[p], 2) << "position " << p;
-    EXPECT_EQ(code_buffer.line_map[9], 9);
-    EXPECT_EQ(code_buffer.last_opcode, Ret1);
-    EXPECT_EQ(code_top(), 10);
+    code().set_line(2);
+    code().emit_op2(Func, 1, 0);  // 1..5
+    code().emit_op1(Jz, 0);       // 6..8
+    code().set_line(9);
+    code().emit_op(Ret1);         // 9
+    code().set_line(12);
+    code().patch_operand(7, 9);  // the Jz target
+    code().patch_operand(4, 3);  // Func's second operand
+    EXPECT_EQ(code().operand(7), 9);
+    EXPECT_EQ(code().operand(4), 3);
+    EXPECT_EQ(code().operand(2), 1) << "the first Func operand is untouched";
+    for (int p = 1; p <= 8; ++p) EXPECT_EQ(code().line_at(p), 2) << "position " << p;
+    EXPECT_EQ(code().line_at(9), 9);
+    EXPECT_EQ(code().last_opcode(), Ret1);
+    EXPECT_EQ(code().top(), 10);
 }
 
 TEST_F(CodeTest, DecodeCountsOperandsByOpcodeSizeAndWritesNoMoreEntries) {
@@ -113,13 +113,13 @@ TEST_F(CodeTest, DecodeCountsOperandsByOpcodeSizeAndWritesNoMoreEntries) {
     const Case cases[] = {{Add, 0}, {Stop, 0}, {Printch, 0}, {Jz, 1}, {Call, 1}, {Lit, 1}, {Func, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(opcode_name(c.op));
-        reset_code();
+        restart();
         int q = 0;
-        if (c.count == 0) q = emit_op(c.op);
-        if (c.count == 1) q = emit_op1(c.op, 300);
-        if (c.count == 2) q = emit_op2(c.op, 4, 7);
+        if (c.count == 0) q = code().emit_op(c.op);
+        if (c.count == 1) q = code().emit_op1(c.op, 300);
+        if (c.count == 2) q = code().emit_op2(c.op, 4, 7);
         std::array<int, 3> list{-7, -7, -7};
-        EXPECT_EQ(decode_operands(q, list), c.count);
+        EXPECT_EQ(code().decode_operands(q, list), c.count);
         EXPECT_EQ(list[0], -7) << "entry 0 is not used";
         if (c.count == 0) {
             EXPECT_EQ(list[1], -7);
@@ -138,15 +138,15 @@ TEST_F(CodeTest, DecodeCountsOperandsByOpcodeSizeAndWritesNoMoreEntries) {
 }
 
 TEST_F(CodeTest, DecodeFindsTheOperandsOfAnInstructionInsideTheCode) {
-    emit_op1(Call, 1);
-    emit_op(Stop);
-    emit_op2(Func, 0, 2);
-    emit_op1(Lit, -23);
+    code().emit_op1(Call, 1);
+    code().emit_op(Stop);
+    code().emit_op2(Func, 0, 2);
+    code().emit_op1(Lit, -23);
     std::array<int, 3> list{};
-    ASSERT_EQ(decode_operands(5, list), 2);
+    ASSERT_EQ(code().decode_operands(5, list), 2);
     EXPECT_EQ(list[1], 0);
     EXPECT_EQ(list[2], 2);
-    ASSERT_EQ(decode_operands(10, list), 1);
+    ASSERT_EQ(code().decode_operands(10, list), 1);
     EXPECT_EQ(list[1], 233);
 }
 
@@ -158,15 +158,15 @@ TEST_F(CodeTest, InstructionsUpToTheEndOfTheBufferFit) {
     };
     for (const Case& c : {Case{65534, 1}, Case{65532, 3}, Case{65530, 5}}) {
         SCOPED_TRACE(c.size);
-        reset_code();
-        code_buffer.code_top = c.at;
-        code_line = 6;
-        int p = c.size == 1 ? emit_op(Ret0) : c.size == 3 ? emit_op1(Lit, 0x1234) : emit_op2(Func, 1, 2);
+        restart();
+        code().move_top(c.at);
+        code().set_line(6);
+        int p = c.size == 1 ? code().emit_op(Ret0) : c.size == 3 ? code().emit_op1(Lit, 0x1234) : code().emit_op2(Func, 1, 2);
         EXPECT_EQ(p, c.at);
-        EXPECT_EQ(code_top(), 65535);
-        EXPECT_EQ(code_buffer.line_map[65534], 6);
+        EXPECT_EQ(code().top(), 65535);
+        EXPECT_EQ(code().line_at(65534), 6);
         std::array<int, 3> list{};
-        EXPECT_EQ(decode_operands(c.at, list), (c.size - 1) / 2);
+        EXPECT_EQ(code().decode_operands(c.at, list), (c.size - 1) / 2);
     }
 }
 
@@ -176,20 +176,20 @@ TEST_F(CodeTest, AnEmitPastTheEndIsTheFatalErrorCodeBufferFull) {
     };
     for (const Case& c : {Case{65535, 1}, Case{65534, 3}, Case{65535, 3}, Case{65532, 5}, Case{65534, 5}}) {
         SCOPED_TRACE(testing::Message() << "at " << c.at << " size " << c.size);
-        reset_code();
-        code_buffer.code_top = c.at;
+        restart();
+        code().move_top(c.at);
         std::string printed = aborted_with([&] {
-            if (c.size == 1) emit_op(Ret0);
-            else if (c.size == 3) emit_op1(Jmp, 0xFFFF);
-            else emit_op2(Func, 0xFFFF, 0xFFFF);
+            if (c.size == 1) code().emit_op(Ret0);
+            else if (c.size == 3) code().emit_op1(Jmp, 0xFFFF);
+            else code().emit_op2(Func, 0xFFFF, 0xFFFF);
         });
         EXPECT_EQ(printed, "line 1 near '' : code buffer full\n");
-        EXPECT_EQ(code_top(), c.at) << "nothing is appended";
-        for (int p = c.at; p < code_capacity; ++p) {
-            EXPECT_EQ(code_buffer.code[p], 0) << "position " << p;
-            EXPECT_EQ(code_buffer.line_map[p], 0) << "position " << p;
+        EXPECT_EQ(code().top(), c.at) << "nothing is appended";
+        for (int p = c.at; p < base::code_capacity; ++p) {
+            EXPECT_EQ(code().byte(p), 0) << "position " << p;
+            EXPECT_EQ(code().line_at(p), 0) << "position " << p;
         }
-        EXPECT_EQ(code_buffer.last_opcode, -1);
+        EXPECT_EQ(code().last_opcode(), -1);
     }
 }
 
@@ -218,9 +218,9 @@ TEST_F(CodeTest, NumberLiteralsWrapModulo2To32AndTheirOperandKeepsTheLow16Bits) 
         EXPECT_EQ(value, c.value);
         int operand = data_operand(static_cast<std::int32_t>(value));
         EXPECT_EQ(operand, c.operand);
-        reset_code();
-        emit_op1(Lit, operand);
-        EXPECT_EQ(read_operand(2), c.operand);
+        restart();
+        code().emit_op1(Lit, operand);
+        EXPECT_EQ(code().operand(2), c.operand);
     }
 }
 

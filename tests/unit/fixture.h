@@ -1,101 +1,103 @@
-// The fixture shared by the unit tests. Each test starts with every module
-// reset and the character classes built, and `output_file` pointing at an
-// anonymous temporary file; `written()` returns its text together with what
-// the writer still buffers. `load_source` puts a text into a temporary
-// source file and reads it as the driver does, and `aborted_with` runs a
-// step that must end the compile and returns what it printed on standard
-// output.
+// The fixture shared by the unit tests. Each test starts with a fresh
+// compilation whose writer points at an anonymous temporary file;
+// `written()` returns its text together with what the writer still
+// buffers. The modules of the test's compilation are reached through
+// free functions (symbols(), code(), lexer(), ...), so that helpers and
+// lambdas outside the fixture reach them too. `load_source` loads a text
+// as the driver does and makes its first character current, and
+// `aborted_with` runs a step that must end the compile and returns the
+// messages it added.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "codegen/passes.h"
-#include "driver/diagnostics.h"
-#include "driver/driver.h"
-#include "driver/output.h"
-#include "frontend/lexer.h"
-#include "frontend/parser.h"
-#include "frontend/source.h"
-#include "frontend/symbols.h"
-#include "icode/code.h"
+#include "driver/compilation.h"
+
+using namespace compiler;
+
+namespace unit {
+inline Compilation* current = nullptr;
+}  // namespace unit
+
+inline Compilation& compilation() { return *unit::current; }
+inline base::Writer& writer() { return unit::current->writer; }
+inline base::Report& report() { return unit::current->report; }
+inline SourceText& source() { return unit::current->source; }
+inline Lexer& lexer() { return unit::current->lexer; }
+inline Symbols& symbols() { return unit::current->symbols; }
+inline CodeBuffer& code() { return unit::current->code; }
+inline Parser& parser() { return unit::current->parser; }
+inline CodeGenerator& generator() { return unit::current->generator; }
+inline Operands& operands() { return unit::current->generator.operands(); }
 
 class ModuleTest : public testing::Test {
 protected:
     void SetUp() override {
-        reset_compiler();
-        init_char_classes();
-        output_file = std::tmpfile();
-        ASSERT_NE(output_file, nullptr);
+        compilation_ = make_compilation();
+        unit::current = compilation_.get();
+        file_ = std::tmpfile();
+        ASSERT_NE(file_, nullptr);
+        writer().to_file(file_);
     }
 
     void TearDown() override {
-        discard_output();
-        if (output_file != nullptr) std::fclose(output_file);
-        output_file = nullptr;
-        if (!source_path_.empty()) std::remove(source_path_.c_str());
-        source_path_.clear();
+        writer().discard();
+        writer().to_file(nullptr);
+        if (file_ != nullptr) std::fclose(file_);
+        file_ = nullptr;
+        unit::current = nullptr;
+        compilation_.reset();
     }
 
-    // Starts over from a fresh state, for tests that loop over cases.
+    // Starts over from a fresh compilation, for tests that loop over cases.
     void restart() {
         TearDown();
         SetUp();
     }
 
-    // Everything written into `output_file` so far, the buffered text
-    // included; the writing position stays.
+    // Everything written into the file so far, the buffered text included;
+    // the writing position stays.
     std::string written() {
-        EXPECT_TRUE(flush_output());
-        std::fflush(output_file);
-        long end = std::ftell(output_file);
+        EXPECT_TRUE(writer().flush());
+        std::fflush(file_);
+        long end = std::ftell(file_);
         std::string text(end > 0 ? static_cast<std::size_t>(end) : 0, '\0');
-        std::rewind(output_file);
-        std::size_t got = std::fread(text.data(), 1, text.size(), output_file);
+        std::rewind(file_);
+        std::size_t got = std::fread(text.data(), 1, text.size(), file_);
         text.resize(got);
-        std::fseek(output_file, end, SEEK_SET);
+        std::fseek(file_, end, SEEK_SET);
         return text;
     }
 
-    // Writes `bytes` into a temporary file, reads it as the source and makes
-    // its first character current.
+    // Loads `bytes` as the source and makes its first character current.
     void load_source(std::string_view bytes) {
-        std::string path = testing::TempDir() + "unit_source_XXXXXX";
-        int fd = mkstemp(path.data());
-        ASSERT_GE(fd, 0);
-        source_path_ = path;
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-            ASSERT_GT(n, 0);
-            done += static_cast<std::size_t>(n);
-        }
-        close(fd);
-        read_source(source_path_.c_str());
-        advance();
+        source().load(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        source().advance();
     }
 
-    // Runs `step`, which must end the compile with CompileAbort, and returns
-    // what it printed on standard output.
+    // Runs `step`, which must end the compile with CompileAbort, and
+    // returns the messages it added.
     template <class Step>
     std::string aborted_with(Step step) {
-        testing::internal::CaptureStdout();
+        std::size_t before = report().text().size();
         bool aborted = false;
         try {
             step();
-        } catch (const CompileAbort&) {
+        } catch (const base::CompileAbort&) {
             aborted = true;
         }
-        std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(aborted) << "the step did not end the compile";
-        return printed;
+        return report().text().substr(before);
     }
 
+    std::FILE* file() const { return file_; }
+
 private:
-    std::string source_path_;
+    std::unique_ptr<Compilation> compilation_;
+    std::FILE* file_ = nullptr;
 };

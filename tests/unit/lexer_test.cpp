@@ -16,8 +16,8 @@ constexpr const char* kSame = nullptr;  // token_text stays as it was
 struct Tok {
     int kind;
     const char* text;
-    int line;       // line_number after the token
-    int code_line;  // code_line after the token
+    int line;       // the source's line number after the token
+    int code_line;  // the lexer's code line after the token
 };
 
 struct LexCase {
@@ -181,18 +181,18 @@ TEST_F(LexerTest, TokensLinesAndCodeLines) {
         for (std::size_t i = 0; i < c.tokens.size(); ++i) {
             const Tok& want = c.tokens[i];
             SCOPED_TRACE(testing::Message() << "token " << i + 1);
-            std::string before = token_text.data();
-            next_token();
-            EXPECT_EQ(token_kind, want.kind);
-            EXPECT_EQ(std::string(token_text.data()), want.text == kSame ? before : std::string(want.text));
-            EXPECT_EQ(line_number, want.line) << "line_number";
-            EXPECT_EQ(code_line, want.code_line) << "code_line";
+            std::string before = lexer().text();
+            lexer().next_token();
+            EXPECT_EQ(lexer().kind(), want.kind);
+            EXPECT_EQ(std::string(lexer().text()), want.text == kSame ? before : std::string(want.text));
+            EXPECT_EQ(source().line_number(), want.line) << "line_number";
+            EXPECT_EQ(lexer().code_line(), want.code_line) << "code_line";
         }
         ASSERT_EQ(c.tokens.back().kind, tkEOF);
         for (int again = 0; again < 2; ++again) {
-            next_token();
-            EXPECT_EQ(token_kind, tkEOF) << "the end repeats";
-            EXPECT_EQ(line_number, c.tokens.back().line);
+            lexer().next_token();
+            EXPECT_EQ(lexer().kind(), tkEOF) << "the end repeats";
+            EXPECT_EQ(source().line_number(), c.tokens.back().line);
         }
     }
 }
@@ -203,14 +203,14 @@ TEST_F(LexerTest, ACharacterThatStartsNoTokenIsUnknownOnEveryCall) {
         SCOPED_TRACE(testing::Message() << "character " << static_cast<int>(c));
         restart();
         load_source(std::string("name ") + c + " next");
-        next_token();
-        ASSERT_EQ(token_kind, tkIDENTIFIER);
+        lexer().next_token();
+        ASSERT_EQ(lexer().kind(), tkIDENTIFIER);
         for (int call = 0; call < 3; ++call) {
-            next_token();
-            EXPECT_EQ(token_kind, tkUNKNOWN);
-            EXPECT_STREQ(token_text.data(), "name");
-            EXPECT_EQ(token_start, 5);
-            EXPECT_EQ(current_char, static_cast<std::uint8_t>(c)) << "not consumed";
+            lexer().next_token();
+            EXPECT_EQ(lexer().kind(), tkUNKNOWN);
+            EXPECT_STREQ(lexer().text(), "name");
+            EXPECT_EQ(lexer().token_start(), 5);
+            EXPECT_EQ(source().current(), static_cast<std::uint8_t>(c)) << "not consumed";
         }
     }
 }
@@ -220,18 +220,18 @@ TEST_F(LexerTest, TokenTextsUpTo255CharactersAreAccepted) {
     const std::string digits(255, '7');
     const std::string text(255, 's');
     load_source(name + " " + digits + " \"" + text + "\" " + name);
-    next_token();
-    EXPECT_EQ(token_kind, tkIDENTIFIER);
-    EXPECT_EQ(std::string(token_text.data()), name);
-    next_token();
-    EXPECT_EQ(token_kind, tkNUMBER);
-    EXPECT_EQ(std::string(token_text.data()), digits);
-    next_token();
-    EXPECT_EQ(token_kind, tkSTRING);
-    EXPECT_EQ(std::string(token_text.data()), text);
-    next_token();
-    EXPECT_EQ(token_kind, tkIDENTIFIER) << "a longest name at the end of the text";
-    EXPECT_EQ(std::string(token_text.data()), name);
+    lexer().next_token();
+    EXPECT_EQ(lexer().kind(), tkIDENTIFIER);
+    EXPECT_EQ(std::string(lexer().text()), name);
+    lexer().next_token();
+    EXPECT_EQ(lexer().kind(), tkNUMBER);
+    EXPECT_EQ(std::string(lexer().text()), digits);
+    lexer().next_token();
+    EXPECT_EQ(lexer().kind(), tkSTRING);
+    EXPECT_EQ(std::string(lexer().text()), text);
+    lexer().next_token();
+    EXPECT_EQ(lexer().kind(), tkIDENTIFIER) << "a longest name at the end of the text";
+    EXPECT_EQ(std::string(lexer().text()), name);
 }
 
 TEST_F(LexerTest, TokenTextsOf256CharactersOrMoreAreRefused) {
@@ -246,7 +246,7 @@ TEST_F(LexerTest, TokenTextsOf256CharactersOrMoreAreRefused) {
         SCOPED_TRACE(input.substr(0, 3));
         restart();
         load_source(input);
-        EXPECT_EQ(aborted_with([] { next_token(); }), "error token too long > 256 char\n");
+        EXPECT_EQ(aborted_with([] { lexer().next_token(); }), "error token too long > 256 char\n");
     }
 }
 
@@ -256,7 +256,7 @@ TEST_F(LexerTest, AnEmptyStringTextIsRefused) {
         restart();
         load_source(input);
         EXPECT_EQ(aborted_with([] {
-                      for (int i = 0; i < 3; ++i) next_token();
+                      for (int i = 0; i < 3; ++i) lexer().next_token();
                   }),
                   "lex error token length = 0\n");
     }
@@ -264,13 +264,13 @@ TEST_F(LexerTest, AnEmptyStringTextIsRefused) {
 
 TEST_F(LexerTest, LineStartsAfterAStringOverThreeLinesAreRecorded) {
     load_source("a \"one\ntwo\nthree\" b\nlast");
-    while (token_kind != tkEOF) next_token();
-    EXPECT_EQ(line_number, 4);
-    EXPECT_STREQ(line_text(1), "a \"one");
-    EXPECT_STREQ(line_text(2), "two");
-    EXPECT_STREQ(line_text(3), "three\" b");
-    EXPECT_STREQ(line_text(4), "last");
-    EXPECT_EQ(line_text(5), nullptr);
+    while (lexer().kind() != tkEOF) lexer().next_token();
+    EXPECT_EQ(source().line_number(), 4);
+    EXPECT_STREQ(source().line_text(1), "a \"one");
+    EXPECT_STREQ(source().line_text(2), "two");
+    EXPECT_STREQ(source().line_text(3), "three\" b");
+    EXPECT_STREQ(source().line_text(4), "last");
+    EXPECT_EQ(source().line_text(5), nullptr);
 }
 
 }  // namespace

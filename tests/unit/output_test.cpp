@@ -18,7 +18,7 @@ void put_and_expect(std::string& expected, Args... args) {
     char text[512];
     std::snprintf(text, sizeof text, T, args...);
     expected += text;
-    put<T>(args...);
+    writer().put<T>(args...);
 }
 
 constexpr char kNumber[] = "%d";
@@ -79,13 +79,13 @@ constexpr char kAngle[] = "<%s>";
 TEST_F(OutputTest, TextLongerThanTheBufferArrivesWhole) {
     std::string line(70000, 'a');
     line[69999] = 'z';
-    put<kAngle>(line.c_str());
-    for (unsigned b = 0; b < 256; ++b) put_byte(b);
+    writer().put<kAngle>(line.c_str());
+    for (unsigned b = 0; b < 256; ++b) writer().put_byte(b);
     std::string expected = "<" + line + ">";
     for (unsigned b = 0; b < 256; ++b) expected += static_cast<char>(b);
     std::string code(70001, '\0');
     for (std::size_t i = 0; i < code.size(); ++i) code[i] = static_cast<char>(i * 7);
-    put_bytes(reinterpret_cast<const std::uint8_t*>(code.data()), code.size());
+    writer().put_bytes(reinterpret_cast<const std::uint8_t*>(code.data()), code.size());
     expected += code;
     EXPECT_EQ(written(), expected);
 }
@@ -93,13 +93,13 @@ TEST_F(OutputTest, TextLongerThanTheBufferArrivesWhole) {
 constexpr char kLoad[] = "ld r%d\n";
 
 TEST_F(OutputTest, MutedOutputWritesNothing) {
-    output_muted = true;
-    put<kLoad>(1);
-    put_byte(7);
-    put_bytes(reinterpret_cast<const std::uint8_t*>("ab"), 2);
+    writer().set_muted(true);
+    writer().put<kLoad>(1);
+    writer().put_byte(7);
+    writer().put_bytes(reinterpret_cast<const std::uint8_t*>("ab"), 2);
     char label[8] = "old";
-    format_text<kLoad>(label, sizeof label, 2);
-    output_muted = false;
+    writer().format_text<kLoad>(label, sizeof label, 2);
+    writer().set_muted(false);
     EXPECT_EQ(written(), "");
     EXPECT_STREQ(label, "");
 }
@@ -109,11 +109,11 @@ constexpr char kSkip[] = "skip_%d";
 
 TEST_F(OutputTest, FormatTextCutsToItsBuffer) {
     char label[8];
-    format_text<kLabel>(label, sizeof label, 65535);
+    writer().format_text<kLabel>(label, sizeof label, 65535);
     EXPECT_STREQ(label, "label_6");
-    format_text<kSkip>(label, sizeof label, 3);
+    writer().format_text<kSkip>(label, sizeof label, 3);
     EXPECT_STREQ(label, "skip_3");
-    format_text<kSkip>(label, 1, 3);
+    writer().format_text<kSkip>(label, 1, 3);
     EXPECT_STREQ(label, "");
 }
 
@@ -122,13 +122,12 @@ constexpr char kAny[] = "%s";
 TEST_F(OutputTest, FailedWriteIsReported) {
     std::FILE* full = std::fopen("/dev/full", "w");
     ASSERT_NE(full, nullptr);
-    std::FILE* saved = output_file;
-    output_file = full;
-    put<kAny>(std::string(100000, 'x').c_str());
-    EXPECT_FALSE(flush_output());
+    writer().to_file(full);
+    writer().put<kAny>(std::string(100000, 'x').c_str());
+    EXPECT_FALSE(writer().flush());
     std::fclose(full);
-    output_file = saved;
-    EXPECT_TRUE(flush_output());
+    writer().to_file(file());
+    EXPECT_TRUE(writer().flush());
 }
 
 }  // namespace

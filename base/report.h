@@ -1,0 +1,48 @@
+// The error path and the messages of one compile. Every message is kept in
+// the report's text (the command line prints it, the in-memory compile
+// returns it). A fatal error writes its message and throws `CompileAbort`,
+// which ends the compile without ending the process. The line and token
+// of a "line N near" message come from the caller, which knows them.
+#pragma once
+
+#include <string>
+
+namespace base {
+
+struct CompileAbort {};
+
+// Where a fatal error of a module is placed: the lexer's current line and
+// token, for the modules that report errors but do not read the source.
+class ErrorPlace {
+public:
+    virtual int line() const = 0;
+    virtual const char* token() const = 0;
+
+protected:
+    ~ErrorPlace() = default;
+};
+
+class Report {
+public:
+    // Adds `text` as it is.
+    void print(const char* text) { text_ += text; }
+
+    // "line N near 'TOKEN' : MESSAGE\n", then the end of the compile.
+    [[noreturn]] void fail_at(int line, const char* token, const char* message);
+    [[noreturn]] void fail_at(const ErrorPlace& place, const char* message) {
+        fail_at(place.line(), place.token(), message);
+    }
+
+    // A message that stands alone (its template carries its line end),
+    // then the end of the compile.
+    [[noreturn, gnu::format(printf, 2, 3)]] void fail(const char* format, ...);
+
+    const std::string& text() const { return text_; }
+    int error_line() const { return error_line_; }  // the line of a "line N near" message, 0 for none
+
+private:
+    std::string text_;
+    int error_line_ = 0;
+};
+
+}  // namespace base

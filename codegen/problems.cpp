@@ -1,0 +1,17 @@
+// Problem notes: the message's text without its line end.
+#include "codegen/problems.h"
+
+#include <utility>
+
+namespace compiler {
+
+void Problems::add(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    notes_->push_back(ProblemNote{position_, std::move(text)});
+}
+
+void Problems::note_unsupported(const char* name) {
+    if (notes_ != nullptr && !writer_.muted()) add(std::string(name) + " not support!");
+}
+
+}  // namespace compiler
