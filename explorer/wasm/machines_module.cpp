@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/layout.h"
+#include "icode/opcodes.h"
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
 #include "machines/t3.h"
@@ -220,8 +221,8 @@ machines::Event t3_tick(Slot& slot) {
 machines::Event icode_tick(Slot& slot) {
     State& s = slot.s;
     machines::IcodeState& m = s.icode;
-    const auto pc = static_cast<std::size_t>(m.pc);
-    const bool fetch = !m.outside && pc < slot.icode.records.size() && slot.icode.records[pc].op == machines::IcodeOp::fetch;
+    const bool fetch = m.pc >= 1 && m.pc < slot.icode.code_top && slot.icode.starts_at(m.pc) &&
+                       slot.icode.code[static_cast<std::size_t>(m.pc)] == Fetch;
     if (fetch && m.depth > m.base && m.stack_words[m.depth - 1] == m.bp) s.read_frame_word = true;
     const std::size_t calls = m.frames.size();
     const std::int32_t bp = m.bp;
@@ -344,11 +345,11 @@ EMSCRIPTEN_KEEPALIVE int machines_load(int i, int kind, const std::uint8_t* byte
 }
 
 // Number of places a pc can name: the instructions and the end marker, or
-// the code positions and the one past them.
+// the code positions up to code top.
 EMSCRIPTEN_KEEPALIVE int machines_pc_count(int i) {
     Slot* slot = slot_at(i);
     if (!slot || !slot->loaded) return 0;
-    return static_cast<int>(slot->kind == Kind::t3 ? slot->t3.code.size() : slot->icode.records.size());
+    return slot->kind == Kind::t3 ? static_cast<int>(slot->t3.code.size()) : slot->icode.code_top + 1;
 }
 
 // The file line of instruction `k` of the assembly text.

@@ -374,7 +374,20 @@ export function mountRunPanel(ctx) {
 
   // ---- compiles ----
 
+  // A compile that gives the same files, names and line tables as the
+  // program loaded (a change in a comment, the same source compiled again)
+  // keeps the machines where they are.
+  function sameProgram(a, b) {
+    const same = (x, y) => x === y || (Array.isArray(x) && Array.isArray(y) && x.length === y.length && x.every((v, i) => v === y[i]));
+    return a && b && ['t3', 'out', 't3Name', 'outName', 'lineOfPosition', 't3Positions', 'lstPositions']
+      .every(k => same(a[k], b[k]));
+  }
+
   function loadProgram(raw) {
+    if (state.program && sameProgram(state.program.raw, raw)) {
+      state.program.raw = raw;
+      return;
+    }
     state.generation += 1;
     state.machines = {};
     state.shown = null;
