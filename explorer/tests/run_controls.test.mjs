@@ -175,3 +175,27 @@ test('every control has an Alt+letter key as well', async () => {
   assert.equal((await shown(page, 't3')).steps, 0);
   await page.close();
 });
+
+test('a compile with the same outputs keeps the machines where they are; another starts them anew', async () => {
+  const { page } = await openProgram(browser, program);
+  for (let i = 0; i < 5; ++i) await press(page, 'F7');
+  // Types at the end of a source line.
+  const typeAt = async (line, text) => {
+    const box = await page.evaluate(n => {
+      const r = document.querySelectorAll('.cm-content .cm-line')[n - 1].getBoundingClientRect();
+      return { x: r.right - 2, y: r.top + r.height / 2 };
+    }, line);
+    await page.mouse.click(box.x, box.y);
+    await page.keyboard.press('End');
+    const count = await page.evaluate(() => window.explorer.compiles);
+    await page.keyboard.type(text);
+    await page.waitForFunction(n => window.explorer.compiles > n, {}, count);
+    await new Promise(r => setTimeout(r, 100));
+  };
+  await typeAt(1, ' // square');
+  assert.equal((await shown(page, 't3')).steps, 5, 'a comment on the line of sq( changes no output');
+  await typeAt(9, '\nf() { }');
+  await page.waitForFunction(() => window.explorer.run.machines.t3?.ticks === 0);
+  assert.equal((await shown(page, 't3')).steps, 0);
+  await page.close();
+});

@@ -179,6 +179,7 @@ export function mountRunPanel(ctx) {
     machines: {},        // the states shown
     running: false,
     busy: 0,             // controls sent and not yet answered
+    compiled: false,     // the latest compile wrote the files (else the program is hidden)
     pending: new Map(),  // id -> resolve
     nextId: 1,
     link: readLink(location.hash),
@@ -219,7 +220,7 @@ export function mountRunPanel(ctx) {
   // One control on the machines chosen; `arg` is a seek's step count (a
   // number, or {t3, icode}).
   async function control(op, arg) {
-    if (!state.program) return;
+    if (!state.program || !state.compiled) return;
     if (op === 'toggle') {
       toggleBreakpoint(editor, cursorLine());
       return;
@@ -241,7 +242,7 @@ export function mountRunPanel(ctx) {
     state.busy -= 1;
     state.running = state.busy > 0;
     root.dataset.running = state.running ? 'true' : 'false';
-    if (state.program) showStatus();
+    if (state.program && state.compiled) showStatus();
     if (!state.running) updateLink();
     root.dataset.stops = String(Number(root.dataset.stops || 0) + 1);
     return m;
@@ -355,10 +356,13 @@ export function mountRunPanel(ctx) {
     case 'state':
       state.shown = state.machines;
       state.machines = m.machines;
-      if (state.program?.places) draw();
+      if (state.program?.places && state.compiled) draw();
       break;
     case 'verdict':
-      if (m.generation === state.generation) showVerdict(m.results);
+      if (m.generation === state.generation) {
+        state.verdict = m.results;
+        if (state.compiled) showVerdict(m.results);
+      }
       break;
     case 'done':
     case 'ran':
@@ -383,18 +387,13 @@ export function mountRunPanel(ctx) {
       .every(k => same(a[k], b[k]));
   }
 
+  // The worker keeps the last program that compiled; a compile that fails
+  // only hides it, so that the same program compiled again (a half-typed
+  // comment finished) finds the machines where they were.
   function loadProgram(raw) {
-    if (state.program && sameProgram(state.program.raw, raw)) {
-      state.program.raw = raw;
-      return;
-    }
-    state.generation += 1;
-    state.machines = {};
-    state.shown = null;
-    state.verdict = null;
-    notice.hidden = true;
     if (!raw || (raw.t3 === null && raw.out === null)) {
-      state.program = null;
+      state.compiled = false;
+      notice.hidden = true;
       status.textContent = 'the program did not compile: nothing to run';
       for (const kind of ['t3', 'icode']) $(`section[data-machine="${kind}"] .run-body`).innerHTML = '';
       for (const cls of ['run-t3', 'run-icode', 'run-error']) mark('markSource', cls, []);
@@ -402,6 +401,18 @@ export function mountRunPanel(ctx) {
       mark('markListing', 'run-icode', []);
       return;
     }
+    state.compiled = true;
+    if (state.program && sameProgram(state.program.raw, raw)) {
+      state.program.raw = raw;
+      if (state.program.places) draw();
+      if (state.verdict) showVerdict(state.verdict);
+      return;
+    }
+    state.generation += 1;
+    state.machines = {};
+    state.shown = null;
+    state.verdict = null;
+    notice.hidden = true;
     state.program = { raw, places: null };
     worker.postMessage({
       type: 'load',
@@ -427,12 +438,12 @@ export function mountRunPanel(ctx) {
 
   ctx.onCompile(raw => {
     loadProgram(raw);
-    if (state.link && state.program) openLink();
+    if (state.link && state.compiled) openLink();
   });
   const first = ctx.latest();
   if (first) {
     loadProgram(first);
-    if (state.program) openLink();
+    if (state.compiled) openLink();
   }
 
   // ---- controls and keys ----
@@ -463,7 +474,7 @@ export function mountRunPanel(ctx) {
   }, true);
 
   exp.runToEnd = async steps => {
-    if (!state.program) throw new Error('no program: the last compile wrote no .t3 and no .out');
+    if (!state.program || !state.compiled) throw new Error('no program: the last compile wrote no .t3 and no .out');
     const limit = steps === undefined ? DEFAULT_LIMIT : steps;
     const m = await send({ type: 'runToEnd', limit });
     if (m.error) throw new Error(m.error);
