@@ -102,6 +102,7 @@ test('a link with a step count opens at that step, with its breakpoints', async 
   // main's r1 (0) and add's r1, r2 (2, 0); the frames main's x and rads,
   // add's a, b, c.
   await page.click('.run-panel section[data-machine="t3"] details.memory summary');
+  await page.waitForSelector('.run-panel section[data-machine="t3"] .region');
   const regions = await page.$$eval('.run-panel section[data-machine="t3"] .region', els => els.map(r => ({
     head: r.querySelector('.region-head').textContent,
     words: [...r.querySelectorAll('tr')].map(tr => [...tr.querySelectorAll('td')].map(td => td.textContent).join(' ')),
