@@ -90,3 +90,18 @@ test('a program that does not compile has nothing to run; runToEnd says so', asy
   await assert.rejects(page.evaluate(() => window.explorer.runToEnd()), /no program/);
   await page.close();
 });
+
+test('runToEnd(0) runs without a limit, as --steps 0 does; a step count that is no whole number is refused', async () => {
+  const source = fs.readFileSync(path.join(root, 'examples', 'primes.c'), 'latin1');
+  const expected = cliRun(source, 0);
+  const { page } = await openProgram(browser, source);
+  const got = await page.evaluate(() => window.explorer.runToEnd(0));
+  for (const kind of ['t3', 'icode']) {
+    const { output, status, steps } = expected[kind];
+    assert.deepEqual(got[kind], { output, status, steps }, kind);
+  }
+  for (const bad of [-1, 2.5, '100']) {
+    await assert.rejects(page.evaluate(s => window.explorer.runToEnd(s), bad), /whole number/);
+  }
+  await page.close();
+});

@@ -322,6 +322,18 @@ void reset(Slot& slot) {
 
 using namespace runview;
 
+namespace {
+
+// A count handed over from JavaScript as a double: negative or NaN is 0,
+// past the 64-bit range the largest count.
+std::uint64_t count_of(double d) {
+    if (!(d > 0)) return 0;
+    if (d >= 18446744073709551615.0) return UINT64_MAX;
+    return static_cast<std::uint64_t>(d);
+}
+
+}  // namespace
+
 extern "C" {
 
 // Loads a program into a slot: kind 0 the assembly text, 1 the object file.
@@ -374,7 +386,7 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* machines_marks(int i) {
 }
 
 EMSCRIPTEN_KEEPALIVE void machines_set_limit(int i, double limit) {
-    if (Slot* slot = slot_at(i)) slot->limit = static_cast<std::uint64_t>(limit);
+    if (Slot* slot = slot_at(i)) slot->limit = count_of(limit);
 }
 
 EMSCRIPTEN_KEEPALIVE void machines_set_stop(int i, int mode, int depth_limit) {
@@ -392,12 +404,12 @@ EMSCRIPTEN_KEEPALIVE void machines_reset(int i) {
 EMSCRIPTEN_KEEPALIVE int machines_run(int i, double budget) {
     Slot* slot = slot_at(i);
     if (!slot) return static_cast<int>(Outcome::error);
-    return static_cast<int>(run(*slot, static_cast<std::uint64_t>(budget)));
+    return static_cast<int>(run(*slot, count_of(budget)));
 }
 
 EMSCRIPTEN_KEEPALIVE double machines_scan(int i, double upto) {
     Slot* slot = slot_at(i);
-    return slot ? scan(*slot, static_cast<std::uint64_t>(upto)) : -1;
+    return slot ? scan(*slot, count_of(upto)) : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE int machines_snapshot(int i) {

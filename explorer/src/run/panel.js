@@ -476,6 +476,7 @@ export function mountRunPanel(ctx) {
   exp.runToEnd = async steps => {
     if (!state.program || !state.compiled) throw new Error('no program: the last compile wrote no .t3 and no .out');
     const limit = steps === undefined ? DEFAULT_LIMIT : steps;
+    if (!Number.isSafeInteger(limit) || limit < 0) throw new TypeError('runToEnd(steps): steps is a whole number, 0 for no limit');
     const m = await send({ type: 'runToEnd', limit });
     if (m.error) throw new Error(m.error);
     const pick = r => ({ output: r.output, status: r.status, steps: r.steps });
