@@ -1,7 +1,8 @@
 // The icode machine: an object file (16-byte header, then the code bytes;
 // the byte of code position p is at file offset 15 + p) is decoded once into
-// one instruction record per code position, with jump and call targets and
-// the rows of the functions resolved; a state (the operand stack, the
+// one instruction record per instruction, in code order, with jump and call
+// targets, frame sizes and the rows of the functions resolved; a state (the
+// operand stack, the
 // frames, bp, rads, retv, memory, the position, the step count, the output
 // so far) is then changed one step at a time from position 1, on the same
 // memory map as the target machine.
@@ -21,7 +22,11 @@
 // state.stack() (the operand stack, bottom first), state.frames (one per
 // active call, innermost last), state.base (where the running function's
 // part of the stack begins), state.bp, state.rads, state.retv,
-// state.memory, state.steps, state.stats, state.output. The instruction at a
+// state.memory, state.steps, state.stats, state.output. To put the machine
+// at another position by hand, set state.pc and state.record = -1. A copy
+// holds the whole memory (256 KiB), the used stack and the frames; a viewer
+// stepping backwards keeps one every few thousand steps and replays from
+// the nearest. The instruction at a
 // position p: program.code[p] is its opcode byte (icode/opcodes.h), its
 // operands follow; program.owner_of(p) is the row in program.functions of
 // the function whose code holds it. The source line of a position is not in
