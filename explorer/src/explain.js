@@ -58,10 +58,17 @@ export const problemWords = {
   'use too many registers': 'an expression needs a 29th register; it wraps to r1.',
 };
 
-// Top-level function definitions found in the source: name and line.
-function definitions(source) {
+// The source with comments and strings blanked out, each character of
+// them a space: names, numbers and braces in it are the program's own, at
+// the same indices and on the same lines as in the source.
+function blanked(source) {
+  return source.replace(/\/\/[^\n]*/g, m => ' '.repeat(m.length)).replace(/"[^"\n]*"/g, m => ' '.repeat(m.length));
+}
+
+// Top-level function definitions in a blanked text: name, line and the
+// index of the name.
+function definitions(text) {
   const found = [];
-  const text = source.replace(/\/\/[^\n]*/g, m => ' '.repeat(m.length)).replace(/"[^"\n]*"/g, m => ' '.repeat(m.length));
   let depth = 0;
   const token = /[A-Za-z_]\w*|[{}]|\S/g;
   let m;
@@ -70,7 +77,7 @@ function definitions(source) {
     else if (m[0] === '}') depth = Math.max(0, depth - 1);
     else if (depth === 0 && /^[A-Za-z_]/.test(m[0])) {
       const rest = text.slice(token.lastIndex).match(/^\s*\(([^)]*)\)\s*\{/);
-      if (rest) found.push({ name: m[0].slice(0, 31), line: lineAt(text, m.index) });
+      if (rest) found.push({ name: m[0].slice(0, 31), line: lineAt(text, m.index), index: m.index });
     }
   }
   return found;
@@ -95,22 +102,16 @@ function lineAt(text, index) {
   return low + 1;
 }
 
-// The body of the definition of `name` that starts on `line`, or ''.
-function bodyOf(source, start) {
-  const open = source.indexOf('{', start);
+// The braces and body of the definition that starts at index `start`.
+function bodyOf(text, start) {
+  const open = text.indexOf('{', start);
   if (open < 0) return '';
   let depth = 0;
-  for (let i = open; i < source.length; ++i) {
-    if (source[i] === '{') ++depth;
-    else if (source[i] === '}' && --depth === 0) return source.slice(open, i + 1);
+  for (let i = open; i < text.length; ++i) {
+    if (text[i] === '{') ++depth;
+    else if (text[i] === '}' && --depth === 0) return text.slice(open, i + 1);
   }
-  return source.slice(open);
-}
-
-function startOfLine(source, line) {
-  let index = 0;
-  for (let l = 1; l < line && index >= 0; ++l) index = source.indexOf('\n', index) + 1;
-  return Math.max(0, index);
+  return text.slice(open);
 }
 
 // Notes for learners on a result: [{line, text}], line 0 for the program.
@@ -122,13 +123,14 @@ export function notes(source, result, sourceLimit = 10000) {
     list.push({ line: 0, text: `The source is longer than the ${sourceLimit} bytes the compiler reads: the rest is cut off.` });
   }
   const functions = result.functions || [];
-  const defs = definitions(source.slice(0, sourceLimit));
+  const text = blanked(source.slice(0, sourceLimit));
+  const defs = definitions(text);
   if (result.lineOfPosition && result.lineOfPosition.length && !functions.some(f => f.name === 'main' && f.position > 0)) {
     list.push({ line: 0, text: 'There is no main: the start-up call goes to position 0.' });
   }
   for (const f of functions) {
     if (f.position === 0 && f.name !== 'main') {
-      list.push({ line: firstUse(source, f.name), text: `${f.name} is called but never defined: the call goes to position 0.` });
+      list.push({ line: firstUse(text, f.name), text: `${f.name} is called but never defined: the call goes to position 0.` });
     }
   }
   const seen = new Map();
@@ -136,23 +138,23 @@ export function notes(source, result, sourceLimit = 10000) {
     if (seen.has(d.name)) list.push({ line: d.line, text: `${d.name} is defined twice (first on line ${seen.get(d.name)}).` });
     else seen.set(d.name, d.line);
   }
-  localNotes(source, result, defs, list);
-  numberNotes(source.slice(0, sourceLimit), list);
+  localNotes(text, result, defs, list);
+  numberNotes(text, list);
   return list;
 }
 
-function localNotes(source, result, defs, list) {
+function localNotes(text, result, defs, list) {
   const globals = new Set((result.globals || []).map(g => g.name));
   for (const f of result.functions || []) {
     const def = defs.find(d => d.name === f.name);
     if (!def) continue;
-    const body = bodyOf(source, startOfLine(source, def.line));
-    const bodyStart = source.indexOf(body, startOfLine(source, def.line));
+    const body = bodyOf(text, def.index);
+    const bodyStart = text.indexOf('{', def.index);
     f.locals.slice(f.parameters).forEach(local => {
       const use = new RegExp(`(^|[^\\w])(${escape(local.name)})(?!\\w)`).exec(body);
       if (!use) return;
       const at = use.index + use[1].length;
-      const line = lineAt(source, bodyStart + at);
+      const line = lineAt(text, bodyStart + at);
       if (globals.has(local.name)) {
         list.push({ line, text: `${local.name} is a local of ${f.name}: the global ${local.name} is declared below this function.` });
       }
@@ -174,8 +176,7 @@ function firstUse(source, name) {
   return m ? lineAt(source, m.index + m[1].length) : 0;
 }
 
-function numberNotes(source, list) {
-  const text = source.replace(/\/\/[^\n]*/g, m => ' '.repeat(m.length)).replace(/"[^"\n]*"/g, m => ' '.repeat(m.length));
+function numberNotes(text, list) {
   const number = /(^|[^\w])(\d+)(?!\w)/g;
   let m;
   while ((m = number.exec(text)) !== null) {

@@ -93,7 +93,11 @@ class Explorer {
   }
 
   createViews() {
-    const onLine = (view, n) => this.fromView(view, n);
+    const onLine = (view, n, how) => {
+      this.fromView(view, n);
+      // The keyboard's cursor shows the reference of the line's opcode.
+      if (how === 'cursor') this.showTip(view.row(n)?.querySelector('.op'));
+    };
     for (const name of ['lst', 't3', 'obj', 'mix']) {
       this.viewsByName[name] = new LineView(name, $(`lines-${name}`), onLine);
     }
@@ -142,7 +146,11 @@ class Explorer {
 
   // Shows the reference line of an opcode under the mouse.
   tip(event) {
-    const op = event.target.closest?.('.op');
+    if (event.type === 'focusin' && event.target.classList?.contains('lines')) return;
+    this.showTip(event.target.closest?.('.op'));
+  }
+
+  showTip(op) {
     const tip = $('tip');
     if (!op) {
       tip.hidden = true;
@@ -201,9 +209,30 @@ class Explorer {
     this.show(raw);
     window.explorer.result = publicResult(raw);
     window.explorer.compiles += 1;
-    history.replaceState(null, '', encodeFragment(location.hash, source));
+    this.updateFragment(source);
     for (const listener of this.listeners) listener(this.latest());
     this.compiledAt = performance.now();
+  }
+
+  // Puts the source into the page's address. The browser refuses more
+  // than a few hundred address changes in a few seconds, so while the
+  // source changes quickly the address follows at most every 250 ms.
+  updateFragment(source) {
+    this.fragmentSource = source;
+    if (this.fragmentTimer) return;
+    const write = () => {
+      history.replaceState(null, '', encodeFragment(location.hash, this.fragmentSource));
+      this.fragmentWritten = performance.now();
+    };
+    const wait = 250 - (performance.now() - (this.fragmentWritten ?? -Infinity));
+    if (wait <= 0) {
+      write();
+      return;
+    }
+    this.fragmentTimer = setTimeout(() => {
+      this.fragmentTimer = 0;
+      write();
+    }, wait);
   }
 
   // The compile, or null when the browser's stack ran out: then it is
@@ -233,6 +262,11 @@ class Explorer {
   }
 
   show(raw) {
+    // Marks of the last highlight name lines of the old outputs.
+    for (const view of Object.values(this.viewsByName)) view.markers.delete('hl');
+    this.sourceMarks.delete('cm-hl');
+    this.highlightKey = null;
+    this.highlighted = null;
     this.positionsOfLine = new Map();
     raw.lineOfPosition.forEach((line, p) => {
       if (line > 0 && p > startupEnd) {
@@ -288,7 +322,10 @@ class Explorer {
     if (!this.mixLines || $('view-mix').hidden) return;
     this.viewsByName.mix.show(this.mixLines());
     this.mixLines = null;
-    if (this.highlighted) this.highlight(new Set(this.highlighted.positions), new Set(this.highlighted.sources), null);
+    if (this.highlighted) {
+      this.highlightKey = null;
+      this.highlight(new Set(this.highlighted.positions), new Set(this.highlighted.sources), null);
+    }
   }
 
   // Each source line, then the listing and assembly lines of its code.
@@ -366,9 +403,21 @@ class Explorer {
   }
 
   // Marks source lines with a class (an empty list clears it).
-  markSource(cls, lines) {
+  // With `scroll`, the first of them is brought into sight.
+  markSource(cls, lines, scroll = false) {
     this.sourceMarks.set(cls, new Set(lines));
     this.paintEditor();
+    const first = lines[0];
+    if (scroll && first >= 1 && first <= this.editor.state.doc.lines) {
+      this.editor.dispatch({ effects: EditorView.scrollIntoView(this.editor.state.doc.line(first).from, { y: 'nearest' }) });
+    }
+  }
+
+  // Marks lines of one view (numbered from 1 as shown) with a class.
+  markView(name, cls, lines, scroll = false) {
+    const view = this.viewsByName[name];
+    view.mark(cls, lines);
+    if (scroll && lines.length) view.scrollTo(lines[0]);
   }
 
   fromSource(line) {
@@ -399,6 +448,10 @@ class Explorer {
   // editor, and scrolls each to its first marked line (not the view the
   // mouse or cursor is in).
   highlight(positions, sources, origin) {
+    // The mouse moving within one line marks nothing new.
+    const key = `${origin?.name}:${[...positions]}:${[...sources]}`;
+    if (key === this.highlightKey) return;
+    this.highlightKey = key;
     this.highlighted = { positions: [...positions], sources: [...sources] };
     for (const view of Object.values(this.viewsByName)) {
       const lines = view.lines.flatMap((l, i) =>
@@ -461,9 +514,9 @@ async function start() {
     editor: page.editor,
     latest: () => page.latest(),
     onCompile: listener => page.listeners.push(listener),
-    markSource: (cls, lines) => page.markSource(cls, lines),
-    markListing: (cls, lines) => page.viewsByName.lst.mark(cls, lines),
-    markAssembly: (cls, lines) => page.viewsByName.t3.mark(cls, lines),
+    markSource: (cls, lines, scroll) => page.markSource(cls, lines, scroll),
+    markListing: (cls, lines, scroll) => page.markView('lst', cls, lines, scroll),
+    markAssembly: (cls, lines, scroll) => page.markView('t3', cls, lines, scroll),
   });
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).

@@ -89,6 +89,8 @@ test('"use too many registers" is printed and explained', async () => {
   const shown = await show(`main() {\n  print(${sum}, "\\n");\n}`);
   assert.equal(shown.stdout, 'use too many registers\nuse too many registers\n');
   assert.match(shown.explanation, /^An expression needs a 29th register/);
+  assert.deepEqual(shown.problemLines, [2], 'marked on the line of the expression');
+  assert.deepEqual(shown.problems, ['line 2: use too many registers — an expression needs a 29th register; it wraps to r1.']);
 });
 
 const notes = [
@@ -105,6 +107,9 @@ const notes = [
   ['a source longer than the limit', `main() { }\n${'/'.repeat(9990)}`,
     ['The source is longer than the 10000 bytes the compiler reads: the rest is cut off.']],
   ['a source of exactly the limit', `main() { }\n${'/'.repeat(9989)}`, []],
+  ['a name in a comment or string is no use of it', 'main() {\n  // y here\n  print("y");\n  y = 1;\n  print(y);\n}', []],
+  ['two functions on one line', 'f() { } g() { print(z); z = 1; }\nmain() { f(); g(); }',
+    ['line 1: z became a local of g here and is read before anything is assigned to it.']],
   ['a program with none of these', 'g;\nmain() {\n  x = 1;\n  g = x;\n  print(g);\n}', []],
 ];
 

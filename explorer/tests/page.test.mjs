@@ -78,8 +78,9 @@ test('the fragment holds the source in base64url and a link reopens it', async (
   await chooseExample(page, 'swap.c');
   await typeAtEnd(page, '\n// é\tend');
   const source = await page.evaluate(() => window.explorer.page.source);
+  // The address follows the typing (at most every 250 ms).
+  await page.waitForFunction(h => location.hash === h, { timeout: 2000 }, fragmentOf(source));
   const hash = await page.evaluate(() => location.hash);
-  assert.equal(hash, fragmentOf(source));
   assert.match(hash.slice('#code='.length), /^[A-Za-z0-9_-]+$/, 'base64url without padding');
   const result = await page.evaluate(() => window.explorer.result);
   await page.close();
@@ -104,7 +105,7 @@ test('a link keeps every byte: CR, NUL, bytes above 127', async () => {
 
 test('each view can be hidden and shown', async () => {
   const { page } = await openPage(browser);
-  for (const [label, view] of [['view-lst', '#view-lst'], ['view-t3', '#view-t3'], ['view-obj', '#view-obj']]) {
+  for (const [label, view] of [['view-lst', '#view-lst'], ['view-t3', '#view-t3'], ['view-obj', '#view-obj'], ['run-panel', '#run-panel']]) {
     const box = `[data-toggle="${label}"]`;
     await page.click(box);
     assert.equal(await page.$eval(view, el => el.hidden), true);
@@ -178,6 +179,13 @@ test('hovering an opcode shows what it does', async () => {
     }
   }
   assert.match(shown, /^jal rads label: call/);
+  // The keyboard's cursor in the listing: line 3 is "    4 Stop ".
+  await page.mouse.move(0, 0);
+  await page.focus('#lines-lst');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  assert.match(await page.$eval('#tip', el => (el.hidden ? '' : el.textContent)), /^Stop: end the program/);
   await page.close();
 });
 
@@ -216,7 +224,7 @@ test('the screenshot for the README', async () => {
   // (The mouse moves there itself: hover() would scroll the line sideways.)
   const box = await (await page.$('.cm-content .cm-line:nth-child(4)')).boundingBox();
   await page.mouse.move(box.x + 40, box.y + box.height / 2);
-  const out = path.join(path.dirname(site), 'explorer.png');
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-shot-')), 'explorer.png');
   await page.screenshot({ path: out });
   const png = fs.readFileSync(out);
   assert.equal(png.subarray(1, 4).toString(), 'PNG');
@@ -227,5 +235,6 @@ test('the screenshot for the README', async () => {
     fs.mkdirSync(path.join(root, 'docs'), { recursive: true });
     fs.copyFileSync(out, path.join(root, 'docs', 'explorer.png'));
   }
+  fs.rmSync(path.dirname(out), { recursive: true, force: true });
   await page.close();
 });

@@ -11,7 +11,7 @@
 // marks in the editor, the listing and the assembly.
 //
 // ctx: container, editor (CodeMirror EditorView), latest(), onCompile(fn),
-// markSource / markListing / markAssembly(cls, lines): see main.js.
+// markSource / markListing / markAssembly(cls, lines, scroll): see main.js.
 import { EditorView, gutter, GutterMarker } from '@codemirror/view';
 import { RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { workerMain } from './worker.js';
@@ -285,15 +285,15 @@ export function mountRunPanel(ctx) {
     status.textContent = (state.running ? 'running — ' : '') + parts.join('; ');
   }
 
-  // Sets a marker through ctx only when its lines change: each mark
-  // repaints its view.
+  // Sets a marker through ctx only when its lines change (each mark
+  // repaints its view), and brings a machine's place into sight.
   const marked = new Map();
   function mark(how, cls, lines) {
     const key = `${how}:${cls}`;
     const text = lines.join(',');
     if (marked.get(key) === text) return;
     marked.set(key, text);
-    ctx[how](cls, lines);
+    ctx[how](cls, lines, cls !== 'run-error' && lines.length > 0);
   }
 
   function markPlaces() {
