@@ -172,3 +172,16 @@ test('one step back from the end of a 50-million-step run restores the state a f
   assert.deepEqual(await fullState(fresh), back);
   await fresh.close();
 });
+
+test('a global array is shown as rows of words', async () => {
+  const { page } = await openProgram(browser, 'n;\na[10];\nmain() {\n  n = 5;\n  a[3] = 7;\n  a[9] = 2;\n}\n');
+  await press(page, 'F5');
+  const rows = await page.$$eval('.run-panel section[data-machine="icode"] .vars tr', trs =>
+    trs.map(tr => [...tr.children].map(c => c.textContent).join(' | ')));
+  assert.deepEqual(rows.slice(-3), [
+    'n | 5 | @2001',
+    'a | [0] 0 0 0 7 0 0 0 0 | @2002',
+    ' | [8] 0 2 | @2010',
+  ]);
+  await page.close();
+});

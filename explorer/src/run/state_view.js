@@ -83,7 +83,7 @@ function framesHtml(state, before, info) {
       : `position ${f.back} (line ${f.backLine})`;
     const vars = (f.fn ? f.fn.locals : []).map((v, k) => {
       const kind = k < f.fn.parameters ? 'param' : 'local';
-      return variableHtml({ ...v, name: `${v.name}` }, f.bp - v.offset, state, before).replace('<tr>', `<tr class="${kind}">`);
+      return variableHtml(v, f.bp - v.offset, state, before).replace('<tr>', `<tr class="${kind}">`);
     }).join('');
     parts.push(`<div class="frame" data-function="${escapeHtml(name)}"><div class="frame-head"><b>${escapeHtml(name)}</b> bp ${f.bp}, returns to ${back}</div>` +
       `<table class="vars">${vars}</table></div>`);
