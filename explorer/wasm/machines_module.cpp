@@ -87,9 +87,6 @@ struct Slot {
 };
 
 constexpr int slot_count = 6;
-std::array<Slot, slot_count> slots;
-
-Slot* slot_at(int i) { return i >= 0 && i < slot_count ? &slots[static_cast<std::size_t>(i)] : nullptr; }
 
 std::vector<std::int32_t>& memory_of(Kind kind, State& s) { return kind == Kind::t3 ? s.t3.memory : s.icode.memory; }
 
@@ -112,17 +109,24 @@ struct Snapshot {
     std::size_t own_bytes = 0;  // the state and the page table
 };
 
-std::map<int, std::unique_ptr<Snapshot>> snapshots;
-int next_snapshot = 1;
-std::array<double, slot_count> history_bytes{};          // per slot: its snapshots' bytes
-std::array<std::vector<PageRef>, slot_count> last_pages;  // per slot: the pages of its last snapshot
+// Everything the module keeps between calls.
+struct ModuleState {
+    std::array<Slot, slot_count> slots;
+    std::map<int, std::unique_ptr<Snapshot>> snapshots;  // by number
+    int next_snapshot = 1;
+    std::array<double, slot_count> history_bytes{};          // per slot: its snapshots' bytes
+    std::array<std::vector<PageRef>, slot_count> last_pages;  // per slot: the pages of its last snapshot
+};
+ModuleState module_state;
+
+Slot* slot_at(int i) { return i >= 0 && i < slot_count ? &module_state.slots[static_cast<std::size_t>(i)] : nullptr; }
 
 PageRef new_page(int i, const std::int32_t* words) {
     auto* page = new Page;
     std::memcpy(page->data(), words, sizeof(Page));
-    history_bytes[static_cast<std::size_t>(i)] += sizeof(Page);
+    module_state.history_bytes[static_cast<std::size_t>(i)] += sizeof(Page);
     return PageRef(page, [i](const Page* p) {
-        history_bytes[static_cast<std::size_t>(i)] -= sizeof(Page);
+        module_state.history_bytes[static_cast<std::size_t>(i)] -= sizeof(Page);
         delete p;
     });
 }
@@ -135,7 +139,7 @@ int take_snapshot(int i, Slot& slot) {
     memory.swap(live_memory);
     snap->state = slot.s;
     memory.swap(live_memory);
-    auto& last = last_pages[static_cast<std::size_t>(i)];
+    auto& last = module_state.last_pages[static_cast<std::size_t>(i)];
     snap->pages.resize(page_count);
     for (std::size_t k = 0; k < page_count; ++k) {
         const std::int32_t* live = live_memory.data() + k * page_words;
@@ -150,9 +154,9 @@ int take_snapshot(int i, Slot& slot) {
                       st.icode.stack_words.capacity() * 4 + st.icode.frames.capacity() * sizeof(machines::IcodeFrame) +
                       st.t3.error.capacity() + st.icode.error.capacity() + st.t3.output.capacity() +
                       st.icode.output.capacity();
-    history_bytes[static_cast<std::size_t>(i)] += static_cast<double>(snap->own_bytes);
-    const int id = next_snapshot++;
-    snapshots[id] = std::move(snap);
+    module_state.history_bytes[static_cast<std::size_t>(i)] += static_cast<double>(snap->own_bytes);
+    const int id = module_state.next_snapshot++;
+    module_state.snapshots[id] = std::move(snap);
     return id;
 }
 
@@ -168,10 +172,10 @@ bool restore_snapshot(Slot& slot, const Snapshot& snap) {
 }
 
 void free_snapshot(int id) {
-    auto it = snapshots.find(id);
-    if (it == snapshots.end()) return;
-    history_bytes[static_cast<std::size_t>(it->second->slot)] -= static_cast<double>(it->second->own_bytes);
-    snapshots.erase(it);
+    auto it = module_state.snapshots.find(id);
+    if (it == module_state.snapshots.end()) return;
+    module_state.history_bytes[static_cast<std::size_t>(it->second->slot)] -= static_cast<double>(it->second->own_bytes);
+    module_state.snapshots.erase(it);
 }
 
 // ---- output into the history -------------------------------------------
@@ -342,7 +346,7 @@ EMSCRIPTEN_KEEPALIVE int machines_load(int i, int kind, const std::uint8_t* byte
     Slot* slot = slot_at(i);
     if (!slot || len < 0) return -1;
     *slot = Slot{};
-    last_pages[static_cast<std::size_t>(i)].clear();
+    module_state.last_pages[static_cast<std::size_t>(i)].clear();
     slot->kind = kind == 0 ? Kind::t3 : Kind::icode;
     machines::RunResult r;
     const auto n = static_cast<std::size_t>(len);
@@ -419,8 +423,8 @@ EMSCRIPTEN_KEEPALIVE int machines_snapshot(int i) {
 
 EMSCRIPTEN_KEEPALIVE int machines_restore(int i, int id) {
     Slot* slot = slot_at(i);
-    auto it = snapshots.find(id);
-    if (!slot || it == snapshots.end() || it->second->slot != i) return 0;
+    auto it = module_state.snapshots.find(id);
+    if (!slot || it == module_state.snapshots.end() || it->second->slot != i) return 0;
     return restore_snapshot(*slot, *it->second) ? 1 : 0;
 }
 
@@ -428,7 +432,7 @@ EMSCRIPTEN_KEEPALIVE void machines_free(int id) { free_snapshot(id); }
 
 // Bytes the snapshots of a slot hold, pages shared between them once.
 EMSCRIPTEN_KEEPALIVE double machines_history_bytes(int i) {
-    return i >= 0 && i < slot_count ? history_bytes[static_cast<std::size_t>(i)] : 0;
+    return i >= 0 && i < slot_count ? module_state.history_bytes[static_cast<std::size_t>(i)] : 0;
 }
 
 // ---- reading a slot's state ----
