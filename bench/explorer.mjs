@@ -92,15 +92,18 @@ async function pageTimes(browser, source) {
     m.HEAPU8.set(bytes, src);
     const name = m._malloc(8);
     m.HEAPU8.set([112, 114, 111, 103, 46, 99, 0], name);
+    // The page's clock counts in steps of 0.1 ms, so each figure is the
+    // mean of a batch of 20 compiles; n batches, median and fastest.
+    const batch = 20;
     const call = [];
     const whole = [];
     for (let i = 0; i < n; ++i) {
       let t = performance.now();
-      m._explorer_compile(src, bytes.length, name);
-      call.push(performance.now() - t);
+      for (let k = 0; k < batch; ++k) m._explorer_compile(src, bytes.length, name);
+      call.push((performance.now() - t) / batch);
       t = performance.now();
-      compiler.compile(text, 'prog.c');
-      whole.push(performance.now() - t);
+      for (let k = 0; k < batch; ++k) compiler.compile(text, 'prog.c');
+      whole.push((performance.now() - t) / batch);
     }
     const med = v => v.sort((a, b) => a - b)[Math.floor(v.length / 2)];
     return { call: med(call), best: Math.min(...call), whole: med(whole) };
