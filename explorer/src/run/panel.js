@@ -4,8 +4,9 @@
 // The machines run in a worker (worker.js) started from the text of the
 // machines module and of the worker function, so that the page never waits
 // for them and a run can always be paused. After every compile that wrote
-// the files, the panel loads the .t3 text and the .out bytes into it; the
-// worker then also runs both to the end to compare what they print. Every
+// files other than those loaded, the panel loads the .t3 text and the .out
+// bytes into it; the worker then also runs both to the end to compare what
+// they print. Every
 // control goes to the worker as one message, and every stop comes back as
 // the state of both machines, which the panel draws (state_view.js) and
 // marks in the editor, the listing and the assembly.
