@@ -31,12 +31,19 @@ function parseArgs(argv) {
 }
 
 // The sources of `add_library(NAME STATIC ...)` in a CMakeLists.txt, as
-// paths relative to that file's folder.
+// paths relative to that file's folder; a `${VAR}` among them stands for
+// the list of a `set(VAR ...)` in the same file.
 export function librarySources(cmakeFile, name) {
-  const text = fs.readFileSync(cmakeFile, 'utf8');
+  const text = fs.readFileSync(cmakeFile, 'utf8').replace(/#[^\n]*/g, '');
   const match = text.match(new RegExp(`add_library\\(\\s*${name}\\s+STATIC([^)]*)\\)`));
   if (!match) throw new Error(`no add_library(${name} STATIC ...) in ${cmakeFile}`);
-  return match[1].replace(/#[^\n]*/g, '').split(/\s+/).filter(s => s.endsWith('.cpp'));
+  const words = match[1].split(/\s+/).flatMap(word => {
+    const variable = word.match(/^\$\{(\w+)\}$/);
+    if (!variable) return [word];
+    const list = text.match(new RegExp(`set\\(\\s*${variable[1]}\\s([^)]*)\\)`));
+    return list ? list[1].split(/\s+/) : [];
+  });
+  return words.filter(s => s.endsWith('.cpp'));
 }
 
 function projectVersion() {
