@@ -76,12 +76,21 @@ enum class IcodeOp : std::uint8_t {
 };
 
 struct IcodeInstruction {
+    const void* go = nullptr;  // where the interpreter's code for op begins (set at load)
     IcodeOp op = IcodeOp::nowhere;
     std::int32_t a = 0;     // the operand; Func, Ret: the frame size pv + lv + 1; Call: the pv of the callee
     std::int32_t link = 0;  // Jmp, Jz, Call: bytes from this record to that of the target
     std::int32_t pos = 0;   // its code position
+    // A Call that goes to a Func, resolved for its frame row: the record
+    // after it, its callee's position, the position after it (rads), and the
+    // highest bp for which all its arguments' words bp + 1 .. bp + pv are in
+    // memory.
+    std::int32_t back = 0;
+    std::int32_t callee = 0;
+    std::int32_t rads = 0;
+    std::uint32_t bp_most = 0;
 };
-static_assert(sizeof(IcodeInstruction) == 16, "records are indexed by shifts");
+static_assert(sizeof(IcodeInstruction) == 40, "a record is five words");
 
 struct IcodeProgram {
     std::vector<std::uint8_t> code;  // code[p] is the byte of position p; code[0] unused
@@ -95,6 +104,11 @@ struct IcodeProgram {
     std::vector<int> owner;               // per position: the row of the function the code belongs to (0: none)
     std::vector<IcodeFunction> functions;  // row 0 stands for the code before the first Func
     int last_start = 0;                    // position of the last instruction (0: no code)
+    // The most words that the instructions from one record to the next jump,
+    // call or return can push, plus two: the interpreter keeps at least this
+    // much room above the stack's top whenever control lands on a record, so
+    // the pushes between need no check (and floor + 2 stays in the words).
+    std::size_t push_room = 1;
     std::string name;                      // the file name that messages show
 
     bool starts_at(int p) const;  // an instruction starts at position p
@@ -106,6 +120,7 @@ struct IcodeFrame {
     std::size_t saved_base;  // the caller's part of the operand stack begins here
     std::int32_t callee;     // position of the called function's Func
     bool pushes;             // its return pushes retv (the callee's retq)
+    std::int32_t back = -1;  // the record after the Call, where a return to its position goes on
 };
 
 struct IcodeState {
