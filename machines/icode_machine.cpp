@@ -131,6 +131,7 @@ IcodeInstruction decode(const IcodeProgram& p, int at) {
                                              [&](const IcodeFunction& f) { return f.loc == r.a; });
             r.a = callee->pv;  // the arguments it pops
             if (callee->retq) r.op = IcodeOp::call_value;
+            if (callee->pv == 1) r.op = callee->retq ? IcodeOp::call_one_value : IcodeOp::call_one;
         }
         break;
     default: {
@@ -163,7 +164,8 @@ std::size_t pushes_of(IcodeOp op) {
 // Control does not go on to the next record (a Jz may).
 bool ends_run(IcodeOp op) {
     switch (op) {
-    case IcodeOp::jmp: case IcodeOp::call: case IcodeOp::call_value: case IcodeOp::call_undefined:
+    case IcodeOp::jmp: case IcodeOp::call: case IcodeOp::call_value: case IcodeOp::call_one:
+    case IcodeOp::call_one_value: case IcodeOp::call_undefined:
     case IcodeOp::call_nowhere: case IcodeOp::ret0: case IcodeOp::ret0_save: case IcodeOp::ret1:
     case IcodeOp::ret1_save: case IcodeOp::stop:
         return true;
@@ -218,7 +220,9 @@ void decode_all(IcodeProgram& p) {
         const IcodeOp op = records[i].op;
         int target = 0;
         if (op == IcodeOp::jmp || op == IcodeOp::jz) target = records[i].a;
-        else if (op == IcodeOp::call || op == IcodeOp::call_value) target = operand(p, records[i].pos, 0);
+        else if (op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
+                 op == IcodeOp::call_one_value)
+            target = operand(p, records[i].pos, 0);
         else continue;
         const std::int32_t to = record_of(target);
         records[i].link = (to - static_cast<std::int32_t>(i)) * bytes;
@@ -378,8 +382,8 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
         &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
         &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
-        &&nowhere, &&fell_off, &&call_value};
-    static_assert(std::size(labels) == static_cast<std::size_t>(IcodeOp::call_value) + 1);
+        &&nowhere, &&fell_off, &&call_value, &&call_one, &&call_one_value};
+    static_assert(std::size(labels) == static_cast<std::size_t>(IcodeOp::call_one_value) + 1);
     if (table) {  // the loader asks where the code of each operation begins
         *table = labels;
         return Event::none;
@@ -422,7 +426,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         return Event::error;                                                          \
     } while (false)
 #define ICODE_NEED(N) \
-    if (top < floor + (N)) [[unlikely]] ICODE_FAIL(status_stack_empty, "pop from an empty stack")
+    if ((N) == 1 ? top <= floor : top < floor + (N)) [[unlikely]] ICODE_FAIL(status_stack_empty, "pop from an empty stack")
 #define ICODE_CHECK_ADDRESS(A)                                                   \
     if ((A) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]]     \
     ICODE_FAIL(status_bad_address, address_message(static_cast<std::int32_t>(A)))
@@ -489,6 +493,12 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
                 if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);             \
             }                                                                                          \
         }                                                                                              \
+        ICODE_ENTER(PUSHES);                                                                           \
+    } while (false)
+// The rest of a Call, once the arguments are stored: the frame row, the
+// callee's part of the stack, rads, control at the callee.
+#define ICODE_ENTER(PUSHES)                                                                            \
+    do {                                                                                               \
         ++s.stats.calls;                                                                               \
         s.frames.push_back(IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()), in->callee, \
                                       PUSHES, in->back});                                              \
@@ -499,6 +509,16 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
     } while (false)
+// A Call of a function with one parameter.
+#define ICODE_CALL_ONE(PUSHES)                                                                         \
+    do {                                                                                               \
+        if (!Trace && top > floor && static_cast<std::uint32_t>(bp) <= in->bp_most) {                  \
+            mem[bp + 1] = *--top;                                                                      \
+            ++s.stats.stores;                                                                          \
+            ICODE_ENTER(PUSHES);                                                                       \
+        }                                                                                              \
+        ICODE_CALL(PUSHES);                                                                            \
+    } while (false)
 // A return: Ret1 pops retv; where the function keeps its return position
 // in its frame, rads is read back; bp goes down by the frame, the part of
 // the stack is dropped and the caller's comes back, with retv pushed when
@@ -506,16 +526,24 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // the record after it; any other position is looked up.
 #define ICODE_RETURN(VALUE, SAVE)                                                                      \
     do {                                                                                               \
+        std::int32_t value;                                                                            \
         if constexpr (VALUE) {                                                                         \
             ICODE_NEED(1);                                                                             \
-            s.retv = *--top;                                                                           \
+            value = *--top;                                                                            \
+            s.retv = value;                                                                            \
             if constexpr (Trace) *change += format("retv=%d ", s.retv);                                \
+        } else {                                                                                       \
+            value = s.retv;                                                                            \
         }                                                                                              \
+        std::int32_t to;                                                                               \
         if constexpr (SAVE) {                                                                          \
             ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));                                       \
             ++s.stats.loads;                                                                           \
-            s.rads = mem[bp];                                                                          \
+            to = mem[bp];                                                                              \
+            s.rads = to;                                                                               \
             if constexpr (Trace) *change += format("rads=%d ", s.rads);                                \
+        } else {                                                                                       \
+            to = s.rads;                                                                               \
         }                                                                                              \
         bp = sub_wrapped(bp, in->a);                                                                   \
         if constexpr (Trace) *change += format("bp=%d -> %d ", bp, s.rads);                            \
@@ -524,11 +552,15 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         const IcodeFrame& frame = s.frames.back();                                                     \
         top = floor;                                                                                   \
         floor = s.stack_words.data() + frame.saved_base;                                               \
-        if (frame.pushes) ICODE_PUSH(s.retv);                                                          \
+        if constexpr (Trace) {                                                                         \
+            if (frame.pushes) ICODE_PUSH(value);                                                       \
+        } else {                                                                                       \
+            *top = value; /* in the room */                                                            \
+            top += frame.pushes;                                                                       \
+        }                                                                                              \
         const auto back = static_cast<std::uint32_t>(frame.back);                                      \
         s.frames.pop_back();                                                                           \
         from = in;                                                                                     \
-        const std::int32_t to = s.rads;                                                                \
         if (back < record_count && records[back].pos == to) [[likely]] {                               \
             in = records + back; /* back after the Call */                                             \
         } else {                                                                                       \
@@ -628,6 +660,10 @@ call:
     ICODE_CALL(false);
 call_value:
     ICODE_CALL(true);
+call_one:
+    ICODE_CALL_ONE(false);
+call_one_value:
+    ICODE_CALL_ONE(true);
 call_undefined:
     ICODE_FAIL(status_undefined, "call of a function that is never defined");
 call_nowhere:
@@ -726,6 +762,8 @@ fell_off:
 #undef ICODE_JUMP
 #undef ICODE_BINARY
 #undef ICODE_CALL
+#undef ICODE_CALL_ONE
+#undef ICODE_ENTER
 #undef ICODE_RETURN
 }
 

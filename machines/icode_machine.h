@@ -73,6 +73,8 @@ enum class IcodeOp : std::uint8_t {
     nowhere,         // no instruction starts at this position
     fell_off,        // the end, reached by running past the last instruction
     call_value,      // Call of a function whose result the call pushes (its retq)
+    call_one,        // call and call_value of a function with one parameter
+    call_one_value,
 };
 
 struct IcodeInstruction {
