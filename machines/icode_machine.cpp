@@ -234,11 +234,15 @@ void decode_all(IcodeProgram& p) {
         call.bp_most = static_cast<std::uint32_t>(base::memory_words - 1 - call.a);  // pv < memory_words
     }
     p.push_room = push_room(records, count);
+    for (std::size_t i = count; i-- > 0;) {  // the end record's run is 1
+        const int after = ends_run(records[i].op) ? 0 : records[i + 1].run;
+        records[i].run = static_cast<std::uint16_t>(std::min(1 + after, 65535));
+    }
 }
 
 }  // namespace
 
-template <bool Trace>
+template <bool Trace, bool Counted>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table);
 
@@ -269,7 +273,7 @@ bool load_icode(std::span<const std::uint8_t> bytes, std::string_view name, Icod
     if (!problem.empty()) return fail(problem);
     decode_all(program);
     const void* const* code = nullptr;
-    interpret<false>(program, nullptr, 0, nullptr, &code);
+    interpret<false, false>(program, nullptr, 0, nullptr, &code);
     for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
     return true;
 }
@@ -374,7 +378,7 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 // budget and jumps to the code of the next through a table of label
 // addresses in IcodeOp order; records hold the byte distances to the next
 // record and to a jump's target.
-template <bool Trace>
+template <bool Trace, bool Counted>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table) {
     static constexpr const void* labels[] = {
@@ -420,6 +424,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_FAIL(STATUS, MESSAGE)                                                   \
     do { /* the locals go back first: none is needed after a call */                  \
         const std::int32_t at_ = ICODE_PC;                                            \
+        ICODE_REFUND;                                                                 \
         store(s, ICODE_LOCALS(at_, static_cast<std::int32_t>(in - records)));         \
         fail(p, s, STATUS, at_, MESSAGE);                                             \
         trim(change);                                                                 \
@@ -447,18 +452,28 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             limit = words + (s.stack_words.size() - room);                             \
         }                                                                              \
     } while (false)
-#define ICODE_NEXT                                       \
-    do {                                                 \
-        if (--left < 0) [[unlikely]] goto spent;         \
-        if constexpr (Trace)                             \
-            goto* labels[static_cast<int>(in->op)];      \
-        else                                             \
-            goto* in->go;                                \
+#define ICODE_NEXT                                          \
+    do {                                                    \
+        if constexpr (Counted) {                            \
+            if (--left < 0) [[unlikely]] goto spent;        \
+            goto* labels[static_cast<int>(in->op)];         \
+        } else {                                            \
+            left -= in->run;                                \
+            if (left < 0) [[unlikely]] goto count;          \
+            goto* in->go;                                   \
+        }                                                   \
     } while (false)
-#define ICODE_STEP_ON                 \
-    do {                              \
-        ++in;                         \
-        ICODE_NEXT;                   \
+#define ICODE_STEP_ON                     \
+    do {                                  \
+        ++in;                             \
+        if constexpr (Counted)            \
+            ICODE_NEXT;                   \
+        else                              \
+            goto* in->go; /* counted */   \
+    } while (false)
+#define ICODE_REFUND /* the rest of the run, counted but not executed */ \
+    do {                                                                  \
+        if constexpr (!Counted) left += in->run - 1;                      \
     } while (false)
 #define ICODE_JUMP                                                \
     do {                                                          \
@@ -592,7 +607,17 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     }
     ICODE_NEXT;
 
+count:
+    __attribute__((unused));
+    // Fewer steps are left than the run has: the rest one by one.
+    left += in->run;
+    if constexpr (!Counted) {
+        if (left == 0 && budget != 0) ICODE_LEAVE(Event::none);
+        store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)));
+        return interpret<false, true>(p, &s, static_cast<std::uint64_t>(left), change, nullptr);
+    }
 spent:
+    __attribute__((unused));
     // A spent budget ends the run of steps, unless nothing ran yet and
     // control stands where no instruction is.
     left = 0;
@@ -651,6 +676,7 @@ jmp:
 jz:
     ICODE_NEED(1);
     if (*--top == 0) {
+        ICODE_REFUND;
         ICODE_JUMP;
         ICODE_NEXT;
     }
@@ -729,6 +755,7 @@ printch: {
     ICODE_NEED(1);
     const std::int32_t x = *--top;
     const bool number = in->op == IcodeOp::print;
+    ICODE_REFUND;
     ++in;
     store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)));
     if (number)
@@ -759,6 +786,7 @@ fell_off:
 #undef ICODE_ROOM
 #undef ICODE_NEXT
 #undef ICODE_STEP_ON
+#undef ICODE_REFUND
 #undef ICODE_JUMP
 #undef ICODE_BINARY
 #undef ICODE_CALL
@@ -769,7 +797,7 @@ fell_off:
 
 template <bool Trace>
 Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t budget, std::string* change) {
-    return interpret<Trace>(p, &s, budget, change, nullptr);
+    return interpret<Trace, Trace>(p, &s, budget, change, nullptr);
 }
 
 template Event IcodeMachine::execute<true>(const IcodeProgram&, IcodeState&, std::uint64_t, std::string*);

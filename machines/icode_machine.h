@@ -80,6 +80,9 @@ enum class IcodeOp : std::uint8_t {
 struct IcodeInstruction {
     const void* go = nullptr;  // where the interpreter's code for op begins (set at load)
     IcodeOp op = IcodeOp::nowhere;
+    // Records from this one to the end of its run (the next jump, call,
+    // return or stop, or the end record), this one included.
+    std::uint16_t run = 1;
     std::int32_t a = 0;     // the operand; Func, Ret: the frame size pv + lv + 1; Call: the pv of the callee
     std::int32_t link = 0;  // Jmp, Jz, Call: bytes from this record to that of the target
     std::int32_t pos = 0;   // its code position
