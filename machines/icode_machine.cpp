@@ -325,7 +325,7 @@ namespace {
 // of steps ends.
 struct IcodeLocals {
     std::int32_t pc, record, bp, jumped_from;
-    std::size_t depth, floor;
+    std::size_t depth, floor, frames;
     std::uint64_t executed;
 };
 
@@ -336,6 +336,7 @@ struct IcodeLocals {
     s.jumped_from = l.jumped_from;
     s.depth = l.depth;
     s.base = l.floor;
+    s.frame_count = l.frames;
     s.steps += l.executed;
 }
 
@@ -404,6 +405,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     std::int32_t* floor = s.stack_words.data() + s.base;
     std::int32_t* limit = s.stack_words.data() + (s.stack_words.size() - room);  // top <= limit on landing
     std::int32_t bp = s.bp;
+    if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
+    IcodeFrame* frame = s.frame_rows.data() + s.frame_count;  // where the next call's row goes
+    IcodeFrame* frames_end = s.frame_rows.data() + s.frame_rows.size();
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
     const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
@@ -417,6 +421,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         PC, RECORD, bp, from ? from->pos : s.jumped_from,                                          \
             static_cast<std::size_t>(top - s.stack_words.data()),                                  \
             static_cast<std::size_t>(floor - s.stack_words.data()),                                \
+            static_cast<std::size_t>(frame - s.frame_rows.data()),                                 \
             static_cast<std::uint64_t>(budget_steps - left)                                        \
     }
 #define ICODE_LEAVE(EVENT) \
@@ -515,8 +520,14 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_ENTER(PUSHES)                                                                            \
     do {                                                                                               \
         ++s.stats.calls;                                                                               \
-        s.frames.push_back(IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()), in->callee, \
-                                      PUSHES, in->back});                                              \
+        if (frame == frames_end) [[unlikely]] {                                                        \
+            const auto used = static_cast<std::size_t>(frame - s.frame_rows.data());                   \
+            s.frame_rows.resize(std::max<std::size_t>(16, 2 * s.frame_rows.size()));                   \
+            frame = s.frame_rows.data() + used;                                                        \
+            frames_end = s.frame_rows.data() + s.frame_rows.size();                                    \
+        }                                                                                              \
+        *frame++ = IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()), in->callee,      \
+                              PUSHES, in->back};                                                       \
         floor = top;                                                                                   \
         s.rads = in->rads; /* the position after the Call */                                           \
         if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, in->callee);                  \
@@ -562,19 +573,18 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         }                                                                                              \
         bp = sub_wrapped(bp, in->a);                                                                   \
         if constexpr (Trace) *change += format("bp=%d -> %d ", bp, s.rads);                            \
-        if (s.frames.empty()) [[unlikely]]                                                             \
+        if (frame == s.frame_rows.data()) [[unlikely]]                                                 \
             ICODE_FAIL(status_bad_jump, "return without a call");                                      \
-        const IcodeFrame& frame = s.frames.back();                                                     \
+        const IcodeFrame& row = *--frame;                                                              \
         top = floor;                                                                                   \
-        floor = s.stack_words.data() + frame.saved_base;                                               \
+        floor = s.stack_words.data() + row.saved_base;                                                 \
         if constexpr (Trace) {                                                                         \
-            if (frame.pushes) ICODE_PUSH(value);                                                       \
+            if (row.pushes) ICODE_PUSH(value);                                                         \
         } else {                                                                                       \
             *top = value; /* in the room */                                                            \
-            top += frame.pushes;                                                                       \
+            top += row.pushes;                                                                         \
         }                                                                                              \
-        const auto back = static_cast<std::uint32_t>(frame.back);                                      \
-        s.frames.pop_back();                                                                           \
+        const auto back = static_cast<std::uint32_t>(row.back);                                        \
         from = in;                                                                                     \
         if (back < record_count && records[back].pos == to) [[likely]] {                               \
             in = records + back; /* back after the Call */                                             \

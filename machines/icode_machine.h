@@ -19,7 +19,7 @@
 //   machines::IcodeState snapshot = state;  // a snapshot; `state = snapshot;` restores it
 //
 // Reading the state: state.pc (the code position the next step executes),
-// state.stack() (the operand stack, bottom first), state.frames (one per
+// state.stack() (the operand stack, bottom first), state.frames() (one per
 // active call, innermost last), state.base (where the running function's
 // part of the stack begins), state.bp, state.rads, state.retv,
 // state.memory, state.steps, state.stats, state.output. To put the machine
@@ -144,10 +144,14 @@ struct IcodeState {
     std::vector<std::int32_t> stack_words = std::vector<std::int32_t>(64, 0);
     std::size_t depth = 0;
     std::size_t base = 0;      // the running function's part of the stack begins here
-    std::vector<IcodeFrame> frames;
+    // The frames: one per active call, innermost last, in frame_rows[0 ..
+    // frame_count); the vector only grows. frames() is the view of them.
+    std::vector<IcodeFrame> frame_rows = std::vector<IcodeFrame>(16);
+    std::size_t frame_count = 0;
     std::vector<std::int32_t> memory = std::vector<std::int32_t>(base::memory_words, 0);
 
     std::span<const std::int32_t> stack() const { return {stack_words.data(), depth}; }
+    std::span<const IcodeFrame> frames() const { return {frame_rows.data(), frame_count}; }
 };
 
 // Checks the header and decodes the code; on failure sets result.status and
