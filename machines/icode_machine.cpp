@@ -6,9 +6,14 @@
 // callq (the code holds a Call), as the code generator's first pass does.
 // A second walk decodes every instruction into its record: the operand
 // read, the position that follows, the callee's row of a Call, the frame
-// size of a Func or return. Positions where no instruction starts hold a
-// record that reports so; the last instruction continues at a record of
-// its own past them, which reports running past the end.
+// size of a Func or return; a Call also gets the record it returns to, its
+// callee's position and the highest bp at which its arguments fit in
+// memory. Positions where no instruction starts hold a record that reports
+// so; the last instruction continues at a record of its own past them,
+// which reports running past the end. Each record also knows how many
+// records its run has (up to the next jump, call, return or stop) and
+// where the interpreter's code for it begins, and the program knows the
+// most words a run can push.
 //
 // The interpreter follows the frame convention of the compiled code (see the
 // header). Each call opens a new part of the value stack: a function can
@@ -371,14 +376,24 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 
 }  // namespace
 
-// The interpreter: memory, frames, rads and retv are used in place in the
-// state; the position (a pointer to its record), the operand stack's top
-// and floor (pointers into its words), bp and the budget live in locals that
-// go back into the state when the run of steps ends. The dispatch is
-// threaded as on the target machine: each instruction counts down the
-// budget and jumps to the code of the next through a table of label
-// addresses in IcodeOp order; records hold the byte distances to the next
-// record and to a jump's target.
+// The interpreter: memory, rads and retv are used in place in the state;
+// the position (a pointer to its record), the operand stack's top and floor
+// (pointers into its words), the next frame row, bp and the budget live in
+// locals that go back into the state when the run of steps ends (before
+// anything is called, so that none of them has to live across a call).
+// The dispatch is threaded: each instruction jumps to the code of the next
+// through the address in its record (with Trace and when counting one by
+// one, through the table of label addresses in IcodeOp order); records hold
+// the byte distances to a jump's or call's target.
+//
+// Where control lands (the start, a jump, a call, a return) two checks
+// cover the whole run that begins there: the stack has push_room words free
+// above its top (else it grows), so no push checks; and the steps left cover
+// the run's records, which are counted at once, so no instruction counts
+// itself (one that leaves the run early, by a taken Jz, an output or an
+// error, gives back the count of the records after it). When fewer steps
+// are left than the run has, the rest of the budget runs in the Counted
+// instantiation, which counts each instruction as it starts.
 template <bool Trace, bool Counted>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table) {

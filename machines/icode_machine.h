@@ -19,12 +19,13 @@
 //   machines::IcodeState snapshot = state;  // a snapshot; `state = snapshot;` restores it
 //
 // Reading the state: state.pc (the code position the next step executes),
-// state.stack() (the operand stack, bottom first), state.frames() (one per
-// active call, innermost last), state.base (where the running function's
-// part of the stack begins), state.bp, state.rads, state.retv,
-// state.memory, state.steps, state.stats, state.output. To put the machine
-// at another position by hand, set state.pc and state.record = -1. A copy
-// holds the whole memory (256 KiB), the used stack and the frames; a viewer
+// state.stack() (the operand stack, bottom first), state.frames() (a view
+// of the frame rows, one per active call, innermost last), state.base
+// (where the running function's part of the stack begins), state.bp,
+// state.rads, state.retv, state.memory, state.steps, state.stats,
+// state.output. To put the machine at another position by hand, set
+// state.pc and state.record = -1. A copy holds the whole memory (256 KiB),
+// the stack's words and the frame rows; a viewer
 // stepping backwards keeps one every few thousand steps and replays from
 // the nearest. The instruction at a
 // position p: program.code[p] is its opcode byte (icode/opcodes.h), its
@@ -113,7 +114,7 @@ struct IcodeProgram {
     // call or return can push, plus two: the interpreter keeps at least this
     // much room above the stack's top whenever control lands on a record, so
     // the pushes between need no check (and floor + 2 stays in the words).
-    std::size_t push_room = 1;
+    std::size_t push_room = 2;
     std::string name;                      // the file name that messages show
 
     bool starts_at(int p) const;  // an instruction starts at position p
