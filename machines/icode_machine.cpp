@@ -251,6 +251,11 @@ template <bool Trace, bool Counted>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table);
 
+// The operators that a Lit before them runs with.
+constexpr IcodeOp fused_operators[] = {IcodeOp::index, IcodeOp::add, IcodeOp::sub, IcodeOp::mul,
+                                       IcodeOp::and_,  IcodeOp::or_, IcodeOp::lt,  IcodeOp::le,
+                                       IcodeOp::eq,    IcodeOp::ne,  IcodeOp::ge,  IcodeOp::gt};
+
 bool IcodeProgram::starts_at(int p) const {
     return p >= 1 && p < code_top && record_at[static_cast<std::size_t>(p)] >= 0;
 }
@@ -280,6 +285,15 @@ bool load_icode(std::span<const std::uint8_t> bytes, std::string_view name, Icod
     const void* const* code = nullptr;
     interpret<false, false>(program, nullptr, 0, nullptr, &code);
     for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
+    // A Lit followed by an operator runs both in one go (a Lit never ends a
+    // run, so both are in the same one).
+    constexpr std::size_t first_fused = static_cast<std::size_t>(IcodeOp::call_one_value) + 1;
+    for (std::size_t i = 0; i + 1 < program.records.size(); ++i) {
+        if (program.records[i].op != IcodeOp::lit) continue;
+        const auto* f = std::find(std::begin(fused_operators), std::end(fused_operators), program.records[i + 1].op);
+        if (f != std::end(fused_operators))
+            program.records[i].go = code[first_fused + static_cast<std::size_t>(f - std::begin(fused_operators))];
+    }
     return true;
 }
 
@@ -402,8 +416,12 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
         &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
         &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
-        &&nowhere, &&fell_off, &&call_value, &&call_one, &&call_one_value};
-    static_assert(std::size(labels) == static_cast<std::size_t>(IcodeOp::call_one_value) + 1);
+        &&nowhere, &&fell_off, &&call_value, &&call_one, &&call_one_value,
+        // a Lit and the operator after it in one go (fused_operators order)
+        &&lit_index, &&lit_add, &&lit_sub, &&lit_mul, &&lit_and_, &&lit_or_, &&lit_lt, &&lit_le,
+        &&lit_eq, &&lit_ne, &&lit_ge, &&lit_gt};
+    static_assert(std::size(labels) ==
+                  static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
     if (table) {  // the loader asks where the code of each operation begins
         *table = labels;
         return Event::none;
@@ -611,6 +629,19 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
     } while (false)
+// A Lit and the operator after it, without the push and the pop between
+// (only through the records' code addresses, so never when counting one by
+// one); with nothing on the stack for the operator, the Lit alone, and the
+// operator then reports it.
+#define ICODE_LIT_BINARY(NAME, EXPR)                \
+    lit_##NAME: {                                   \
+        if (top <= floor) goto lit;                 \
+        const std::int32_t x = top[-1];             \
+        const std::int32_t y = in->a;               \
+        top[-1] = (EXPR);                           \
+        in += 2;                                    \
+        goto* in->go;                               \
+    }
 #define ICODE_BINARY(NAME, EXPR)                     \
     NAME: {                                          \
         ICODE_NEED(2);                               \
@@ -775,6 +806,18 @@ not_:
     ICODE_BINARY(ne, x != y ? 1 : 0)
     ICODE_BINARY(ge, x >= y ? 1 : 0)
     ICODE_BINARY(gt, x > y ? 1 : 0)
+    ICODE_LIT_BINARY(index, add_wrapped(x, y))
+    ICODE_LIT_BINARY(add, add_wrapped(x, y))
+    ICODE_LIT_BINARY(sub, sub_wrapped(x, y))
+    ICODE_LIT_BINARY(mul, mul_wrapped(x, y))
+    ICODE_LIT_BINARY(and_, x & y)
+    ICODE_LIT_BINARY(or_, x | y)
+    ICODE_LIT_BINARY(lt, x < y ? 1 : 0)
+    ICODE_LIT_BINARY(le, x <= y ? 1 : 0)
+    ICODE_LIT_BINARY(eq, x == y ? 1 : 0)
+    ICODE_LIT_BINARY(ne, x != y ? 1 : 0)
+    ICODE_LIT_BINARY(ge, x >= y ? 1 : 0)
+    ICODE_LIT_BINARY(gt, x > y ? 1 : 0)
 print:
 printch: {
     ICODE_NEED(1);
@@ -814,6 +857,7 @@ fell_off:
 #undef ICODE_REFUND
 #undef ICODE_JUMP
 #undef ICODE_BINARY
+#undef ICODE_LIT_BINARY
 #undef ICODE_CALL
 #undef ICODE_CALL_ONE
 #undef ICODE_ENTER
