@@ -6,9 +6,14 @@
 // callq (the code holds a Call), as the code generator's first pass does.
 // A second walk decodes every instruction into its record: the operand
 // read, the position that follows, the callee's row of a Call, the frame
-// size of a Func or return. Positions where no instruction starts hold a
-// record that reports so; the last instruction continues at a record of
-// its own past them, which reports running past the end.
+// size of a Func or return; a Call also gets the record it returns to, its
+// callee's position and the highest bp at which its arguments fit in
+// memory. Positions where no instruction starts hold a record that reports
+// so; the last instruction continues at a record of its own past them,
+// which reports running past the end. Each record also knows how many
+// records its run has (up to the next jump, call, return or stop) and
+// where the interpreter's code for it begins, and the program knows the
+// most words a run can push.
 //
 // The interpreter follows the frame convention of the compiled code (see the
 // header). Each call opens a new part of the value stack: a function can
@@ -131,6 +136,7 @@ IcodeInstruction decode(const IcodeProgram& p, int at) {
                                              [&](const IcodeFunction& f) { return f.loc == r.a; });
             r.a = callee->pv;  // the arguments it pops
             if (callee->retq) r.op = IcodeOp::call_value;
+            if (callee->pv == 1) r.op = callee->retq ? IcodeOp::call_one_value : IcodeOp::call_one;
         }
         break;
     default: {
@@ -146,6 +152,42 @@ IcodeInstruction decode(const IcodeProgram& p, int at) {
     }
     }
     return r;
+}
+
+// Words an instruction can add to the stack: the loads push one, a return
+// pushes at most one above the part it drops; the others pop at least as
+// many as they push.
+std::size_t pushes_of(IcodeOp op) {
+    switch (op) {
+    case IcodeOp::lit: case IcodeOp::lval: case IcodeOp::lvalg: case IcodeOp::rval: case IcodeOp::rvalg:
+    case IcodeOp::ret0: case IcodeOp::ret0_save: case IcodeOp::ret1: case IcodeOp::ret1_save:
+        return 1;
+    default: return 0;
+    }
+}
+
+// Control does not go on to the next record (a Jz may).
+bool ends_run(IcodeOp op) {
+    switch (op) {
+    case IcodeOp::jmp: case IcodeOp::call: case IcodeOp::call_value: case IcodeOp::call_one:
+    case IcodeOp::call_one_value: case IcodeOp::call_undefined:
+    case IcodeOp::call_nowhere: case IcodeOp::ret0: case IcodeOp::ret0_save: case IcodeOp::ret1:
+    case IcodeOp::ret1_save: case IcodeOp::stop:
+        return true;
+    default: return false;
+    }
+}
+
+// The most words pushed from any record up to the next record that ends a
+// run, plus two.
+std::size_t push_room(const std::vector<IcodeInstruction>& records, std::size_t count) {
+    std::size_t most = 0, run = 0;
+    for (std::size_t i = count; i-- > 0;) {
+        if (ends_run(records[i].op)) run = 0;
+        run += pushes_of(records[i].op);
+        most = std::max(most, run);
+    }
+    return most + 2;
 }
 
 // The second walk: every instruction decoded into its record, in code
@@ -183,13 +225,36 @@ void decode_all(IcodeProgram& p) {
         const IcodeOp op = records[i].op;
         int target = 0;
         if (op == IcodeOp::jmp || op == IcodeOp::jz) target = records[i].a;
-        else if (op == IcodeOp::call || op == IcodeOp::call_value) target = operand(p, records[i].pos, 0);
+        else if (op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
+                 op == IcodeOp::call_one_value)
+            target = operand(p, records[i].pos, 0);
         else continue;
-        records[i].link = (record_of(target) - static_cast<std::int32_t>(i)) * bytes;
+        const std::int32_t to = record_of(target);
+        records[i].link = (to - static_cast<std::int32_t>(i)) * bytes;
+        if (op == IcodeOp::jmp || op == IcodeOp::jz) continue;
+        IcodeInstruction& call = records[i];
+        call.back = static_cast<std::int32_t>(i) + 1;
+        call.callee = target;
+        call.rads = call.pos + 3;
+        call.bp_most = static_cast<std::uint32_t>(base::memory_words - 1 - call.a);  // pv < memory_words
+    }
+    p.push_room = push_room(records, count);
+    for (std::size_t i = count; i-- > 0;) {  // the end record's run is 1
+        const int after = ends_run(records[i].op) ? 0 : records[i + 1].run;
+        records[i].run = static_cast<std::uint16_t>(std::min(1 + after, 65535));
     }
 }
 
 }  // namespace
+
+template <bool Trace, bool Counted>
+Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
+                const void* const** table);
+
+// The operators that a Lit before them runs with.
+constexpr IcodeOp fused_operators[] = {IcodeOp::index, IcodeOp::add, IcodeOp::sub, IcodeOp::mul,
+                                       IcodeOp::and_,  IcodeOp::or_, IcodeOp::lt,  IcodeOp::le,
+                                       IcodeOp::eq,    IcodeOp::ne,  IcodeOp::ge,  IcodeOp::gt};
 
 bool IcodeProgram::starts_at(int p) const {
     return p >= 1 && p < code_top && record_at[static_cast<std::size_t>(p)] >= 0;
@@ -217,6 +282,18 @@ bool load_icode(std::span<const std::uint8_t> bytes, std::string_view name, Icod
     const std::string problem = walk_functions(program);
     if (!problem.empty()) return fail(problem);
     decode_all(program);
+    const void* const* code = nullptr;
+    interpret<false, false>(program, nullptr, 0, nullptr, &code);
+    for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
+    // A Lit followed by an operator runs both in one go (a Lit never ends a
+    // run, so both are in the same one).
+    constexpr std::size_t first_fused = static_cast<std::size_t>(IcodeOp::call_one_value) + 1;
+    for (std::size_t i = 0; i + 1 < program.records.size(); ++i) {
+        if (program.records[i].op != IcodeOp::lit) continue;
+        const auto* f = std::find(std::begin(fused_operators), std::end(fused_operators), program.records[i + 1].op);
+        if (f != std::end(fused_operators))
+            program.records[i].go = code[first_fused + static_cast<std::size_t>(f - std::begin(fused_operators))];
+    }
     return true;
 }
 
@@ -267,25 +344,38 @@ namespace {
 // of steps ends.
 struct IcodeLocals {
     std::int32_t pc, record, bp, jumped_from;
-    std::size_t depth, floor;
+    std::size_t depth, floor, frames;
     std::uint64_t executed;
 };
 
-Event leave(IcodeState& s, const IcodeLocals& l, std::string* change, Event e) {
+[[gnu::always_inline]] inline void store(IcodeState& s, const IcodeLocals& l) {
     s.pc = l.pc;
     s.record = l.record;
     s.bp = l.bp;
     s.jumped_from = l.jumped_from;
     s.depth = l.depth;
     s.base = l.floor;
+    s.frame_count = l.frames;
     s.steps += l.executed;
+}
+
+// The trace's changes without the space after the last.
+void trim(std::string* change) {
     if (change && !change->empty() && change->back() == ' ') change->pop_back();
+}
+
+[[gnu::always_inline]] inline Event leave(IcodeState& s, const IcodeLocals& l, std::string* change, Event e) {
+    store(s, l);
+    trim(change);
     return e;
 }
 
-// Doubles the room of the operand stack; the new place of its words.
-[[gnu::noinline]] std::int32_t* grow(IcodeState& s) {
-    s.stack_words.resize(s.stack_words.size() * 2);
+// Doubles the room of the operand stack until `room` words are free above
+// its `used` ones; the new place of its words.
+[[gnu::noinline]] std::int32_t* grow(IcodeState& s, std::size_t used, std::size_t room) {
+    std::size_t size = std::max<std::size_t>(s.stack_words.size(), 1);
+    while (size < used || size - used < room) size *= 2;
+    s.stack_words.resize(size);
     return s.stack_words.data();
 }
 
@@ -300,36 +390,63 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 
 }  // namespace
 
-// The interpreter: memory, frames, rads and retv are used in place in the
-// state; the position (a pointer to its record), the operand stack's top
-// and floor (pointers into its words), bp and the budget live in locals that
-// go back into the state when the run of steps ends. The dispatch is
-// threaded as on the target machine: each instruction counts down the
-// budget and jumps to the code of the next through a table of label
-// addresses in IcodeOp order; records hold the byte distances to the next
-// record and to a jump's target.
-template <bool Trace>
-Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t budget, std::string* change) {
+// The interpreter: memory, rads and retv are used in place in the state;
+// the position (a pointer to its record), the operand stack's top and floor
+// (pointers into its words), the next frame row, bp and the budget live in
+// locals that go back into the state when the run of steps ends (before
+// anything is called, so that none of them has to live across a call).
+// The dispatch is threaded: each instruction jumps to the code of the next
+// through the address in its record (with Trace and when counting one by
+// one, through the table of label addresses in IcodeOp order); records hold
+// the byte distances to a jump's or call's target.
+//
+// Where control lands (the start, a jump, a call, a return) two checks
+// cover the whole run that begins there: the stack has push_room words free
+// above its top (else it grows), so no push checks; and the steps left cover
+// the run's records, which are counted at once, so no instruction counts
+// itself (one that leaves the run early, by a taken Jz, an output or an
+// error, gives back the count of the records after it). When fewer steps
+// are left than the run has, the rest of the budget runs in the Counted
+// instantiation, which counts each instruction as it starts.
+template <bool Trace, bool Counted>
+Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
+                const void* const** table) {
+    static constexpr const void* labels[] = {
+        &&lit,  &&lval,   &&lvalg,  &&rval,  &&rvalg,  &&fetch, &&set,   &&index, &&jmp,  &&jz,
+        &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
+        &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
+        &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
+        &&nowhere, &&fell_off, &&call_value, &&call_one, &&call_one_value,
+        // a Lit and the operator after it in one go (fused_operators order)
+        &&lit_index, &&lit_add, &&lit_sub, &&lit_mul, &&lit_and_, &&lit_or_, &&lit_lt, &&lit_le,
+        &&lit_eq, &&lit_ne, &&lit_ge, &&lit_gt};
+    static_assert(std::size(labels) ==
+                  static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
+    if (table) {  // the loader asks where the code of each operation begins
+        *table = labels;
+        return Event::none;
+    }
+    IcodeState& s = *state;
     const IcodeInstruction* const records = p.records.data();
     const std::int32_t* const record_at = p.record_at.data();
     const auto positions = static_cast<std::uint32_t>(p.record_at.size());
+    const auto record_count = static_cast<std::uint32_t>(p.records.size());
     std::int32_t* const mem = s.memory.data();
+    const std::size_t room = p.push_room;
+    if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
     std::int32_t* top = s.stack_words.data() + s.depth;
     std::int32_t* floor = s.stack_words.data() + s.base;
+    std::int32_t* limit = s.stack_words.data() + (s.stack_words.size() - room);  // top <= limit on landing
     std::int32_t bp = s.bp;
+    if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
+    IcodeFrame* frame = s.frame_rows.data() + s.frame_count;  // where the next call's row goes
+    IcodeFrame* frames_end = s.frame_rows.data() + s.frame_rows.size();
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
     const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
     std::int64_t left = budget_steps;
     const std::size_t out_from = s.output.size();
 
-    static constexpr void* labels[] = {
-        &&lit,  &&lval,   &&lvalg,  &&rval,  &&rvalg,  &&fetch, &&set,   &&index, &&jmp,  &&jz,
-        &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
-        &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
-        &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
-        &&nowhere, &&fell_off, &&call_value};
-    static_assert(std::size(labels) == static_cast<std::size_t>(IcodeOp::call_value) + 1);
 
 #define ICODE_PC (in->pos)
 #define ICODE_LOCALS(PC, RECORD)                                                                   \
@@ -337,56 +454,202 @@ Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t 
         PC, RECORD, bp, from ? from->pos : s.jumped_from,                                          \
             static_cast<std::size_t>(top - s.stack_words.data()),                                  \
             static_cast<std::size_t>(floor - s.stack_words.data()),                                \
+            static_cast<std::size_t>(frame - s.frame_rows.data()),                                 \
             static_cast<std::uint64_t>(budget_steps - left)                                        \
     }
 #define ICODE_LEAVE(EVENT) \
     return leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, EVENT)
-#define ICODE_FAIL(STATUS, MESSAGE)              \
-    do {                                         \
-        fail(p, s, STATUS, ICODE_PC, MESSAGE);   \
-        ICODE_LEAVE(Event::error);               \
+#define ICODE_FAIL(STATUS, MESSAGE)                                                   \
+    do { /* the locals go back first: none is needed after a call */                  \
+        const std::int32_t at_ = ICODE_PC;                                            \
+        ICODE_REFUND;                                                                 \
+        store(s, ICODE_LOCALS(at_, static_cast<std::int32_t>(in - records)));         \
+        fail(p, s, STATUS, at_, MESSAGE);                                             \
+        trim(change);                                                                 \
+        return Event::error;                                                          \
     } while (false)
 #define ICODE_NEED(N) \
-    if (top - floor < (N)) ICODE_FAIL(status_stack_empty, "pop from an empty stack")
+    if ((N) == 1 ? top <= floor : top < floor + (N)) [[unlikely]] ICODE_FAIL(status_stack_empty, "pop from an empty stack")
 #define ICODE_CHECK_ADDRESS(A)                                                   \
     if ((A) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]]     \
     ICODE_FAIL(status_bad_address, address_message(static_cast<std::int32_t>(A)))
 #define ICODE_PUSH(V)                                                     \
     do {                                                                  \
         const std::int32_t v_ = (V);                                      \
-        if (top == s.stack_words.data() + s.stack_words.size()) [[unlikely]] { \
-            const auto used = top - s.stack_words.data();                 \
-            const auto below = floor - s.stack_words.data();              \
-            std::int32_t* words = grow(s);                                \
-            top = words + used;                                           \
-            floor = words + below;                                        \
-        }                                                                 \
         *top++ = v_;                                                      \
         if constexpr (Trace) *change += format("push %d ", v_);           \
     } while (false)
-#define ICODE_NEXT                                       \
-    do {                                                 \
-        if (--left < 0) [[unlikely]] goto spent;         \
-        goto* labels[static_cast<int>(in->op)];          \
+#define ICODE_ROOM                                                                     \
+    do {                                                                               \
+        if (top > limit) [[unlikely]] {                                                \
+            const auto used = static_cast<std::size_t>(top - s.stack_words.data());    \
+            const auto below = static_cast<std::size_t>(floor - s.stack_words.data()); \
+            std::int32_t* words = grow(s, used, room);                                 \
+            top = words + used;                                                        \
+            floor = words + below;                                                     \
+            limit = words + (s.stack_words.size() - room);                             \
+        }                                                                              \
     } while (false)
-#define ICODE_STEP_ON                 \
-    do {                              \
-        ++in;                         \
-        ICODE_NEXT;                   \
+#define ICODE_NEXT                                          \
+    do {                                                    \
+        if constexpr (Counted) {                            \
+            if (--left < 0) [[unlikely]] goto spent;        \
+            goto* labels[static_cast<int>(in->op)];         \
+        } else {                                            \
+            left -= in->run;                                \
+            if (left < 0) [[unlikely]] goto count;          \
+            goto* in->go;                                   \
+        }                                                   \
+    } while (false)
+#define ICODE_STEP_ON                     \
+    do {                                  \
+        ++in;                             \
+        if constexpr (Counted)            \
+            ICODE_NEXT;                   \
+        else                              \
+            goto* in->go; /* counted */   \
+    } while (false)
+#define ICODE_REFUND /* the rest of the run, counted but not executed */ \
+    do {                                                                  \
+        if constexpr (!Counted) left += in->run - 1;                      \
     } while (false)
 #define ICODE_JUMP                                                \
     do {                                                          \
         if constexpr (Trace) *change += format("-> %d ", in->a);  \
         from = in;                                                \
         in = moved(in, in->link);                                 \
+        ICODE_ROOM;                                               \
     } while (false)
+// A Call: the arguments stored into the frame (all at once when they are
+// all there and all go into memory, else one by one until a check fails),
+// a frame row, the callee's part of the stack.
+#define ICODE_CALL(PUSHES)                                                                             \
+    do {                                                                                               \
+        const std::int32_t pv = in->a; /* 0 to 65535 */                                                \
+        if (!Trace && static_cast<std::size_t>(top - floor) >= static_cast<std::size_t>(pv) &&         \
+            static_cast<std::uint32_t>(bp) <= in->bp_most) {                                           \
+            top -= pv;                                                                                 \
+            std::int32_t* const args = mem + bp + 1;                                                   \
+            if (pv == 1)                                                                               \
+                args[0] = top[0];                                                                      \
+            else                                                                                       \
+                for (std::int32_t j = 0; j < pv; ++j) args[j] = top[j];                                \
+            s.stats.stores += static_cast<std::uint32_t>(pv);                                          \
+        } else {                                                                                       \
+            for (std::int32_t j = pv; j >= 1; --j) {                                                   \
+                ICODE_NEED(1);                                                                         \
+                const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));                         \
+                const std::int32_t v = *--top;                                                         \
+                ICODE_CHECK_ADDRESS(a);                                                                \
+                ++s.stats.stores;                                                                      \
+                mem[a] = v;                                                                            \
+                if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);             \
+            }                                                                                          \
+        }                                                                                              \
+        ICODE_ENTER(PUSHES);                                                                           \
+    } while (false)
+// The rest of a Call, once the arguments are stored: the frame row, the
+// callee's part of the stack, rads, control at the callee.
+#define ICODE_ENTER(PUSHES)                                                                            \
+    do {                                                                                               \
+        ++s.stats.calls;                                                                               \
+        if (frame == frames_end) [[unlikely]] {                                                        \
+            const auto used = static_cast<std::size_t>(frame - s.frame_rows.data());                   \
+            s.frame_rows.resize(std::max<std::size_t>(16, 2 * s.frame_rows.size()));                   \
+            frame = s.frame_rows.data() + used;                                                        \
+            frames_end = s.frame_rows.data() + s.frame_rows.size();                                    \
+        }                                                                                              \
+        *frame++ = IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()), in->callee,      \
+                              PUSHES, in->back};                                                       \
+        floor = top;                                                                                   \
+        s.rads = in->rads; /* the position after the Call */                                           \
+        if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, in->callee);                  \
+        in = moved(in, in->link);                                                                      \
+        ICODE_ROOM;                                                                                    \
+        ICODE_NEXT;                                                                                    \
+    } while (false)
+// A Call of a function with one parameter.
+#define ICODE_CALL_ONE(PUSHES)                                                                         \
+    do {                                                                                               \
+        if (!Trace && top > floor && static_cast<std::uint32_t>(bp) <= in->bp_most) {                  \
+            mem[bp + 1] = *--top;                                                                      \
+            ++s.stats.stores;                                                                          \
+            ICODE_ENTER(PUSHES);                                                                       \
+        }                                                                                              \
+        ICODE_CALL(PUSHES);                                                                            \
+    } while (false)
+// A return: Ret1 pops retv; where the function keeps its return position
+// in its frame, rads is read back; bp goes down by the frame, the part of
+// the stack is dropped and the caller's comes back, with retv pushed when
+// the call pushes it. A return to the position after its Call goes on at
+// the record after it; any other position is looked up.
+#define ICODE_RETURN(VALUE, SAVE)                                                                      \
+    do {                                                                                               \
+        std::int32_t value;                                                                            \
+        if constexpr (VALUE) {                                                                         \
+            ICODE_NEED(1);                                                                             \
+            value = *--top;                                                                            \
+            s.retv = value;                                                                            \
+            if constexpr (Trace) *change += format("retv=%d ", s.retv);                                \
+        } else {                                                                                       \
+            value = s.retv;                                                                            \
+        }                                                                                              \
+        std::int32_t to;                                                                               \
+        if constexpr (SAVE) {                                                                          \
+            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));                                       \
+            ++s.stats.loads;                                                                           \
+            to = mem[bp];                                                                              \
+            s.rads = to;                                                                               \
+            if constexpr (Trace) *change += format("rads=%d ", s.rads);                                \
+        } else {                                                                                       \
+            to = s.rads;                                                                               \
+        }                                                                                              \
+        bp = sub_wrapped(bp, in->a);                                                                   \
+        if constexpr (Trace) *change += format("bp=%d -> %d ", bp, s.rads);                            \
+        if (frame == s.frame_rows.data()) [[unlikely]]                                                 \
+            ICODE_FAIL(status_bad_jump, "return without a call");                                      \
+        const IcodeFrame& row = *--frame;                                                              \
+        top = floor;                                                                                   \
+        floor = s.stack_words.data() + row.saved_base;                                                 \
+        if constexpr (Trace) {                                                                         \
+            if (row.pushes) ICODE_PUSH(value);                                                         \
+        } else {                                                                                       \
+            *top = value; /* in the room */                                                            \
+            top += row.pushes;                                                                         \
+        }                                                                                              \
+        const auto back = static_cast<std::uint32_t>(row.back);                                        \
+        from = in;                                                                                     \
+        if (back < record_count && records[back].pos == to) [[likely]] {                               \
+            in = records + back; /* back after the Call */                                             \
+        } else {                                                                                       \
+            if (static_cast<std::uint32_t>(to) >= positions || record_at[to] < 0) /* the next step reports it */ \
+                return leave(s, ICODE_LOCALS(to, -1), change, Event::none);                            \
+            in = records + record_at[to];                                                              \
+        }                                                                                              \
+        ICODE_ROOM;                                                                                    \
+        ICODE_NEXT;                                                                                    \
+    } while (false)
+// A Lit and the operator after it, without the push and the pop between
+// (only through the records' code addresses, so never when counting one by
+// one); with nothing on the stack for the operator, the Lit alone, and the
+// operator then reports it.
+#define ICODE_LIT_BINARY(NAME, EXPR)                \
+    lit_##NAME: {                                   \
+        if (top <= floor) goto lit;                 \
+        const std::int32_t x = top[-1];             \
+        const std::int32_t y = in->a;               \
+        top[-1] = (EXPR);                           \
+        in += 2;                                    \
+        goto* in->go;                               \
+    }
 #define ICODE_BINARY(NAME, EXPR)                     \
     NAME: {                                          \
         ICODE_NEED(2);                               \
         const std::int32_t y = top[-1];              \
         const std::int32_t x = top[-2];              \
-        top -= 2;                                    \
-        ICODE_PUSH(EXPR);                            \
+        --top;                                       \
+        top[-1] = (EXPR);                            \
+        if constexpr (Trace) *change += format("push %d ", top[-1]); \
         ICODE_STEP_ON;                               \
     }
 
@@ -400,7 +663,17 @@ Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t 
     }
     ICODE_NEXT;
 
+count:
+    __attribute__((unused));
+    // Fewer steps are left than the run has: the rest one by one.
+    left += in->run;
+    if constexpr (!Counted) {
+        if (left == 0 && budget != 0) ICODE_LEAVE(Event::none);
+        store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)));
+        return interpret<false, true>(p, &s, static_cast<std::uint64_t>(left), change, nullptr);
+    }
 spent:
+    __attribute__((unused));
     // A spent budget ends the run of steps, unless nothing ran yet and
     // control stands where no instruction is.
     left = 0;
@@ -459,32 +732,20 @@ jmp:
 jz:
     ICODE_NEED(1);
     if (*--top == 0) {
+        ICODE_REFUND;
         ICODE_JUMP;
         ICODE_NEXT;
     }
     if constexpr (Trace) *change += "no jump ";
     ICODE_STEP_ON;
 call:
-call_value: {
-    for (std::int32_t j = in->a; j >= 1; --j) {
-        ICODE_NEED(1);
-        const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));
-        const std::int32_t v = *--top;
-        ICODE_CHECK_ADDRESS(a);
-        ++s.stats.stores;
-        mem[a] = v;
-        if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);
-    }
-    ++s.stats.calls;
-    const IcodeInstruction* const callee = moved(in, in->link);
-    s.frames.push_back(IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()),
-                                  callee->pos, in->op == IcodeOp::call_value});
-    floor = top;
-    s.rads = ICODE_PC + 3;  // the position after the Call
-    if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, callee->pos);
-    in = callee;
-    ICODE_NEXT;
-}
+    ICODE_CALL(false);
+call_value:
+    ICODE_CALL(true);
+call_one:
+    ICODE_CALL_ONE(false);
+call_one_value:
+    ICODE_CALL_ONE(true);
 call_undefined:
     ICODE_FAIL(status_undefined, "call of a function that is never defined");
 call_nowhere:
@@ -504,34 +765,13 @@ func_save:
 undef:  // the compiler writes no code for it either
     ICODE_STEP_ON;
 ret1:
+    ICODE_RETURN(true, false);
 ret1_save:
-    ICODE_NEED(1);
-    s.retv = *--top;
-    if constexpr (Trace) *change += format("retv=%d ", s.retv);
-    if (in->op == IcodeOp::ret1) goto ret0;
-    // and on
+    ICODE_RETURN(true, true);
+ret0:
+    ICODE_RETURN(false, false);
 ret0_save:
-    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
-    ++s.stats.loads;
-    s.rads = mem[bp];
-    if constexpr (Trace) *change += format("rads=%d ", s.rads);
-    // and on
-ret0: {
-    bp = sub_wrapped(bp, in->a);
-    if constexpr (Trace) *change += format("bp=%d -> %d ", bp, s.rads);
-    if (s.frames.empty()) ICODE_FAIL(status_bad_jump, "return without a call");
-    const IcodeFrame frame = s.frames.back();
-    s.frames.pop_back();
-    top = floor;
-    floor = s.stack_words.data() + frame.saved_base;
-    if (frame.pushes) ICODE_PUSH(s.retv);
-    from = in;
-    const std::int32_t to = s.rads;
-    if (static_cast<std::uint32_t>(to) >= positions || record_at[to] < 0)  // the next step reports it
-        return leave(s, ICODE_LOCALS(to, -1), change, Event::none);
-    in = records + record_at[to];
-    ICODE_NEXT;
-}
+    ICODE_RETURN(false, true);
 stop:
     if constexpr (Trace) *change += "stop ";
     s.end = Event::stop;
@@ -566,17 +806,33 @@ not_:
     ICODE_BINARY(ne, x != y ? 1 : 0)
     ICODE_BINARY(ge, x >= y ? 1 : 0)
     ICODE_BINARY(gt, x > y ? 1 : 0)
+    ICODE_LIT_BINARY(index, add_wrapped(x, y))
+    ICODE_LIT_BINARY(add, add_wrapped(x, y))
+    ICODE_LIT_BINARY(sub, sub_wrapped(x, y))
+    ICODE_LIT_BINARY(mul, mul_wrapped(x, y))
+    ICODE_LIT_BINARY(and_, x & y)
+    ICODE_LIT_BINARY(or_, x | y)
+    ICODE_LIT_BINARY(lt, x < y ? 1 : 0)
+    ICODE_LIT_BINARY(le, x <= y ? 1 : 0)
+    ICODE_LIT_BINARY(eq, x == y ? 1 : 0)
+    ICODE_LIT_BINARY(ne, x != y ? 1 : 0)
+    ICODE_LIT_BINARY(ge, x >= y ? 1 : 0)
+    ICODE_LIT_BINARY(gt, x > y ? 1 : 0)
 print:
 printch: {
     ICODE_NEED(1);
     const std::int32_t x = *--top;
-    if (in->op == IcodeOp::print)
+    const bool number = in->op == IcodeOp::print;
+    ICODE_REFUND;
+    ++in;
+    store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)));
+    if (number)
         s.output += std::to_string(x);
     else
         s.output += static_cast<char>(static_cast<std::uint8_t>(x & 0xFF));
     if constexpr (Trace) *change += "out " + quoted(s.output.substr(out_from)) + ' ';
-    ++in;
-    ICODE_LEAVE(Event::output);
+    trim(change);
+    return Event::output;
 }
 nowhere:
     if (budget != 0) ++left;  // nothing was executed
@@ -595,10 +851,22 @@ fell_off:
 #undef ICODE_NEED
 #undef ICODE_CHECK_ADDRESS
 #undef ICODE_PUSH
+#undef ICODE_ROOM
 #undef ICODE_NEXT
 #undef ICODE_STEP_ON
+#undef ICODE_REFUND
 #undef ICODE_JUMP
 #undef ICODE_BINARY
+#undef ICODE_LIT_BINARY
+#undef ICODE_CALL
+#undef ICODE_CALL_ONE
+#undef ICODE_ENTER
+#undef ICODE_RETURN
+}
+
+template <bool Trace>
+Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t budget, std::string* change) {
+    return interpret<Trace, Trace>(p, &s, budget, change, nullptr);
 }
 
 template Event IcodeMachine::execute<true>(const IcodeProgram&, IcodeState&, std::uint64_t, std::string*);

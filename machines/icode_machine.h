@@ -19,12 +19,13 @@
 //   machines::IcodeState snapshot = state;  // a snapshot; `state = snapshot;` restores it
 //
 // Reading the state: state.pc (the code position the next step executes),
-// state.stack() (the operand stack, bottom first), state.frames (one per
-// active call, innermost last), state.base (where the running function's
-// part of the stack begins), state.bp, state.rads, state.retv,
-// state.memory, state.steps, state.stats, state.output. To put the machine
-// at another position by hand, set state.pc and state.record = -1. A copy
-// holds the whole memory (256 KiB), the used stack and the frames; a viewer
+// state.stack() (the operand stack, bottom first), state.frames() (a view
+// of the frame rows, one per active call, innermost last), state.base
+// (where the running function's part of the stack begins), state.bp,
+// state.rads, state.retv, state.memory, state.steps, state.stats,
+// state.output. To put the machine at another position by hand, set
+// state.pc and state.record = -1. A copy holds the whole memory (256 KiB),
+// the stack's words and the frame rows; a viewer
 // stepping backwards keeps one every few thousand steps and replays from
 // the nearest. The instruction at a
 // position p: program.code[p] is its opcode byte (icode/opcodes.h), its
@@ -73,15 +74,29 @@ enum class IcodeOp : std::uint8_t {
     nowhere,         // no instruction starts at this position
     fell_off,        // the end, reached by running past the last instruction
     call_value,      // Call of a function whose result the call pushes (its retq)
+    call_one,        // call and call_value of a function with one parameter
+    call_one_value,
 };
 
 struct IcodeInstruction {
+    const void* go = nullptr;  // where the interpreter's code for op begins (set at load)
     IcodeOp op = IcodeOp::nowhere;
+    // Records from this one to the end of its run (the next jump, call,
+    // return or stop, or the end record), this one included.
+    std::uint16_t run = 1;
     std::int32_t a = 0;     // the operand; Func, Ret: the frame size pv + lv + 1; Call: the pv of the callee
     std::int32_t link = 0;  // Jmp, Jz, Call: bytes from this record to that of the target
     std::int32_t pos = 0;   // its code position
+    // A Call that goes to a Func, resolved for its frame row: the record
+    // after it, its callee's position, the position after it (rads), and the
+    // highest bp for which all its arguments' words bp + 1 .. bp + pv are in
+    // memory.
+    std::int32_t back = 0;
+    std::int32_t callee = 0;
+    std::int32_t rads = 0;
+    std::uint32_t bp_most = 0;
 };
-static_assert(sizeof(IcodeInstruction) == 16, "records are indexed by shifts");
+static_assert(sizeof(IcodeInstruction) == 40, "a record is five words");
 
 struct IcodeProgram {
     std::vector<std::uint8_t> code;  // code[p] is the byte of position p; code[0] unused
@@ -95,6 +110,11 @@ struct IcodeProgram {
     std::vector<int> owner;               // per position: the row of the function the code belongs to (0: none)
     std::vector<IcodeFunction> functions;  // row 0 stands for the code before the first Func
     int last_start = 0;                    // position of the last instruction (0: no code)
+    // The most words that the instructions from one record to the next jump,
+    // call or return can push, plus two: the interpreter keeps at least this
+    // much room above the stack's top whenever control lands on a record, so
+    // the pushes between need no check (and floor + 2 stays in the words).
+    std::size_t push_room = 2;
     std::string name;                      // the file name that messages show
 
     bool starts_at(int p) const;  // an instruction starts at position p
@@ -106,6 +126,7 @@ struct IcodeFrame {
     std::size_t saved_base;  // the caller's part of the operand stack begins here
     std::int32_t callee;     // position of the called function's Func
     bool pushes;             // its return pushes retv (the callee's retq)
+    std::int32_t back = -1;  // the record after the Call, where a return to its position goes on
 };
 
 struct IcodeState {
@@ -124,10 +145,14 @@ struct IcodeState {
     std::vector<std::int32_t> stack_words = std::vector<std::int32_t>(64, 0);
     std::size_t depth = 0;
     std::size_t base = 0;      // the running function's part of the stack begins here
-    std::vector<IcodeFrame> frames;
+    // The frames: one per active call, innermost last, in frame_rows[0 ..
+    // frame_count); the vector only grows. frames() is the view of them.
+    std::vector<IcodeFrame> frame_rows = std::vector<IcodeFrame>(16);
+    std::size_t frame_count = 0;
     std::vector<std::int32_t> memory = std::vector<std::int32_t>(base::memory_words, 0);
 
     std::span<const std::int32_t> stack() const { return {stack_words.data(), depth}; }
+    std::span<const IcodeFrame> frames() const { return {frame_rows.data(), frame_count}; }
 };
 
 // Checks the header and decodes the code; on failure sets result.status and
