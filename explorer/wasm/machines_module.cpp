@@ -151,7 +151,7 @@ int take_snapshot(int i, Slot& slot) {
     last = snap->pages;
     const State& st = snap->state;
     snap->own_bytes = sizeof(Snapshot) + page_count * sizeof(PageRef) + st.frames.capacity() * sizeof(Frame) +
-                      st.icode.stack_words.capacity() * 4 + st.icode.frames.capacity() * sizeof(machines::IcodeFrame) +
+                      st.icode.stack_words.capacity() * 4 + st.icode.frame_rows.capacity() * sizeof(machines::IcodeFrame) +
                       st.t3.error.capacity() + st.icode.error.capacity() + st.t3.output.capacity() +
                       st.icode.output.capacity();
     module_state.history_bytes[static_cast<std::size_t>(i)] += static_cast<double>(snap->own_bytes);
@@ -228,12 +228,12 @@ machines::Event icode_tick(Slot& slot) {
     const bool fetch = m.pc >= 1 && m.pc < slot.icode.code_top && slot.icode.starts_at(m.pc) &&
                        slot.icode.code[static_cast<std::size_t>(m.pc)] == Fetch;
     if (fetch && m.depth > m.base && m.stack_words[m.depth - 1] == m.bp) s.read_frame_word = true;
-    const std::size_t calls = m.frames.size();
+    const std::size_t calls = m.frames().size();
     const std::int32_t bp = m.bp;
     const machines::Event e = machines::step_icode(slot.icode, m, slot.limit);
     if (e == machines::Event::none || e == machines::Event::output) {
-        if (m.frames.size() > calls) enter(s, m.pc, m.rads, bp);
-        else if (m.frames.size() < calls) leave(s);
+        if (m.frames().size() > calls) enter(s, m.pc, m.rads, bp);
+        else if (m.frames().size() < calls) leave(s);
     }
     if (e == machines::Event::output) drain(slot, m.output);
     return e;
