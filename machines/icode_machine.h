@@ -96,7 +96,7 @@ struct IcodeInstruction {
     std::int32_t rads = 0;
     std::uint32_t bp_most = 0;
 };
-static_assert(sizeof(IcodeInstruction) == 40, "a record is five words");
+static_assert(sizeof(IcodeInstruction) == sizeof(void*) + 32, "a record is its code address and eight words");
 
 struct IcodeProgram {
     std::vector<std::uint8_t> code;  // code[p] is the byte of position p; code[0] unused
