@@ -41,6 +41,7 @@ export function explain(stdout) {
   if (line.startsWith('cannot open : ')) return 'The file named cannot be read or an output cannot be created.';
   if (line.startsWith('output would overwrite source')) return 'An output name is the source file itself; nothing is written.';
   if (line.startsWith('lex error token length = 0')) return 'An empty string "" (or a " as the last character): a string needs at least one character.';
+  if (line.startsWith('source too long > ')) return 'The source text is longer than 10000 bytes (a CR LF pair counts as one): it is refused whole rather than compiled in part, and no output is written.';
   if (line.startsWith('error token too long')) return 'A name, number or string of 256 characters or more.';
   if (line.startsWith('use too many registers')) return 'An expression needs a 29th register: it wraps to r1, so what r1 held is lost in the assembly.';
   return '';
@@ -120,7 +121,7 @@ export function notes(source, result, sourceLimit = 10000) {
   // The compiler keeps a CR LF as one line end, so it counts them as one.
   const kept = source.replace(/\r\n/g, '\n').length;
   if (kept > sourceLimit) {
-    list.push({ line: 0, text: `The source is longer than the ${sourceLimit} bytes the compiler reads: the rest is cut off.` });
+    list.push({ line: 0, text: `The source is longer than the ${sourceLimit} bytes the compiler accepts: it refuses the whole source, so shorten it.` });
   }
   const functions = result.functions || [];
   const text = blanked(source.slice(0, sourceLimit));

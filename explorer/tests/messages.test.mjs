@@ -61,6 +61,12 @@ const errors = [
     stdout: 'lex error token length = 0\n', line: null,
     explanation: 'An empty string "" (or a " as the last character): a string needs at least one character.',
   },
+  {
+    title: 'a source over 10000 bytes, refused whole',
+    source: `main() { }\n${'/'.repeat(9990)}`,
+    stdout: 'source too long > 10000 bytes : prog.c\n', line: null,
+    explanation: 'The source text is longer than 10000 bytes (a CR LF pair counts as one): it is refused whole rather than compiled in part, and no output is written.',
+  },
 ];
 
 for (const e of errors) {
@@ -105,7 +111,7 @@ const notes = [
     ['line 2: 65536 does not fit the icode\'s 16-bit operand: it compiles as 0.',
       'line 3: 1000000 does not fit the icode\'s 16-bit operand: it compiles as 16960.']],
   ['a source longer than the limit', `main() { }\n${'/'.repeat(9990)}`,
-    ['The source is longer than the 10000 bytes the compiler reads: the rest is cut off.']],
+    ['The source is longer than the 10000 bytes the compiler accepts: it refuses the whole source, so shorten it.']],
   ['a source of exactly the limit', `main() { }\n${'/'.repeat(9989)}`, []],
   ['a name in a comment or string is no use of it', 'main() {\n  // y here\n  print("y");\n  y = 1;\n  print(y);\n}', []],
   ['two functions on one line', 'f() { } g() { print(z); z = 1; }\nmain() { f(); g(); }',
