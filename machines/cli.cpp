@@ -50,10 +50,17 @@ bool parse_steps(const char* s, std::uint64_t& steps) {
     return true;
 }
 
-// What each tool's --help prints.
-const char* const t3run_help =
+// What each tool's --help prints: its usage, the options both share, then
+// its exit statuses.
+const char* const t3run_usage =
     "usage : t3run [--trace | --trace=FILE] [--stats] [--steps N] prog.t3\n"
-    "Runs prog.t3, the assembly text that compile writes for the target machine.\n"
+    "Runs prog.t3, the assembly text that compile writes for the target machine.\n";
+
+const char* const icoderun_usage =
+    "usage : icoderun [--trace | --trace=FILE] [--stats] [--steps N] prog.out\n"
+    "Runs prog.out, the icode object file that compile writes.\n";
+
+const char* const options_help =
     "What the program prints goes to standard output.\n"
     "\n"
     "Options:\n"
@@ -67,7 +74,9 @@ const char* const t3run_help =
     "Exit status:\n"
     "   0  the program stopped\n"
     "   1  bad command line\n"
-    "   2  a file cannot be opened, read or written\n"
+    "   2  a file cannot be opened, read or written\n";
+
+const char* const t3run_statuses =
     "   3  a line of the assembly text cannot be read\n"
     "   5  a jump or call to a label that no line defines\n"
     "   6  division by zero\n"
@@ -75,23 +84,7 @@ const char* const t3run_help =
     "   8  the step limit\n"
     "  10  control goes where no instruction is\n";
 
-const char* const icoderun_help =
-    "usage : icoderun [--trace | --trace=FILE] [--stats] [--steps N] prog.out\n"
-    "Runs prog.out, the icode object file that compile writes.\n"
-    "What the program prints goes to standard output.\n"
-    "\n"
-    "Options:\n"
-    "  --trace         one line per executed instruction on standard error\n"
-    "  --trace=FILE    the same lines into FILE\n"
-    "  --stats         at the end, instructions, loads, stores and calls on standard error\n"
-    "  --steps N       stop the program after N instructions (default 50000000, 0: no limit)\n"
-    "  --help          this text\n"
-    "  --version       the name and version of this program\n"
-    "\n"
-    "Exit status:\n"
-    "   0  the program stopped\n"
-    "   1  bad command line\n"
-    "   2  a file cannot be opened, read or written\n"
+const char* const icoderun_statuses =
     "   4  a bad object file\n"
     "   5  a call of a function that is never defined\n"
     "   6  division by zero\n"
@@ -149,7 +142,9 @@ int run_command(MachineKind kind, int argc, char** argv) {
     const char* tool = target ? "t3run" : "icoderun";
     const Command c = read_command(argc, argv);
     if (c.help) {
-        std::fputs(target ? t3run_help : icoderun_help, stdout);
+        std::fputs(target ? t3run_usage : icoderun_usage, stdout);
+        std::fputs(options_help, stdout);
+        std::fputs(target ? t3run_statuses : icoderun_statuses, stdout);
         return status_stopped;
     }
     if (c.version) {
