@@ -36,6 +36,11 @@ export async function launch() {
   return browser;
 }
 
+// The page's fragment for a source: "#code=" and its bytes (one character
+// per byte) in base64url, then `extra` (the run view's "&step=...").
+export const fragmentOf = (source, extra = '') =>
+  `#code=${Buffer.from(source, 'latin1').toString('base64url')}${extra}`;
+
 export function pageUrl(fragment = '') {
   return pathToFileURL(path.join(site, 'index.html')).href + fragment;
 }

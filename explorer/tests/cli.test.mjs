@@ -12,7 +12,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, openPage, compiledAfter, root } from './browser.mjs';
+import { launch, openPage, compiledAfter, fragmentOf, root } from './browser.mjs';
 
 const compileBinary = process.env.COMPILE_BINARY || path.join(root, 'build', 'compile');
 
@@ -149,7 +149,7 @@ for (const [title, source] of [
     fs.writeFileSync(file, source, 'latin1');
     const cli = runCli({ file, arg: 'prog.c' });
     fs.rmSync(dir, { recursive: true, force: true });
-    const { page: fresh, problems } = await openPage(browser, `#code=${Buffer.from(source, 'latin1').toString('base64url')}`);
+    const { page: fresh, problems } = await openPage(browser, fragmentOf(source));
     const shown = await fresh.evaluate(() => {
       const r = window.explorer.result;
       return { stdout: r.stdout, status: r.status, files: { out: r.files.out && String.fromCharCode(...r.files.out), lst: r.files.lst, t3: r.files.t3 } };

@@ -3,14 +3,14 @@
 // comments.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, compiledAfter } from './browser.mjs';
+import { launch, openPage, compiledAfter, fragmentOf } from './browser.mjs';
 
 const source = '// sum\nmain() {\n  while (1) print("a", 42);\n}\n';
 let browser;
 let page;
 before(async () => {
   browser = await launch();
-  ({ page } = await openPage(browser, `#code=${Buffer.from(source, 'latin1').toString('base64url')}`));
+  ({ page } = await openPage(browser, fragmentOf(source)));
 });
 after(() => browser?.close());
 

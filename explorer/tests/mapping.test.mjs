@@ -17,10 +17,10 @@
 // instruction: Call 9, Stop 10, Func 11, Lval 12, Lit 13, Set 14, ...
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage } from './browser.mjs';
+import { launch, openPage, fragmentOf } from './browser.mjs';
 
 const source = 'g;\nmain() {\n  x = 1;\n  print(x + g);\n}';
-const fragment = `#code=${Buffer.from(source, 'latin1').toString('base64url')}`;
+const fragment = fragmentOf(source);
 const range = (from, to) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
 
 let browser;

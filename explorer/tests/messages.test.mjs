@@ -4,9 +4,8 @@
 // learners appear for the shapes they describe, labelled as notes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, compiledAfter } from './browser.mjs';
+import { launch, openPage, compiledAfter, fragmentOf } from './browser.mjs';
 
-const fragmentOf = source => `#code=${Buffer.from(source, 'latin1').toString('base64url')}`;
 const near = 'The name, number or string in quotes after "near" is the last one read, which may stand on an earlier line than the mistake.';
 
 let browser;

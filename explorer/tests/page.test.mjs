@@ -6,13 +6,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, openPage, compiledAfter, root, site } from './browser.mjs';
+import { launch, openPage, compiledAfter, fragmentOf, root, site } from './browser.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(() => browser?.close());
-
-const fragmentOf = source => `#code=${Buffer.from(source, 'latin1').toString('base64url')}`;
 
 const viewText = (page, id) => page.$eval(id, el => [...el.querySelectorAll('.ln')].map(l => l.textContent));
 

@@ -6,15 +6,14 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { openPage, root } from './browser.mjs';
+import { fragmentOf, openPage, root } from './browser.mjs';
 
 const compileBinary = process.env.COMPILE_BINARY || path.join(root, 'build', 'compile');
 const toolDir = path.join(path.dirname(compileBinary), 'machines');
 export const t3run = process.env.T3RUN_BINARY || path.join(toolDir, 't3run');
 export const icoderun = process.env.ICODERUN_BINARY || path.join(toolDir, 'icoderun');
 
-export const fragmentOf = (source, extra = '') =>
-  `#code=${Buffer.from(source, 'latin1').toString('base64url')}${extra}`;
+export { fragmentOf };
 
 function statsOf(stderr) {
   const m = stderr.match(/^instructions (\d+)$/m);
