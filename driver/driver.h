@@ -21,6 +21,3 @@ void cut_base_name(const char* arg, char* base, std::size_t capacity);
 int compile_main(int argc, const char* const* argv);
 
 }  // namespace compiler
-
-// The in-process tests of compiled programs call the command line by this name.
-using compiler::compile_main;

@@ -160,7 +160,7 @@ struct Result {
 Result compile_once() {
     empty_stdout();
     const char* argv[] = {"compile", source_name, nullptr};
-    Result r{compile_main(2, argv), {}, {}, {}, {}};
+    Result r{compiler::compile_main(2, argv), {}, {}, {}, {}};
     return r;
 }
 

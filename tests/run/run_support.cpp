@@ -33,7 +33,7 @@ Compiled compile_source(const TempDir& dir, const std::string& source) {
     dup2(capture, 1);
     close(capture);
     const char* argv[] = {"compile", "prog.c", nullptr};
-    c.status = compile_main(2, argv);
+    c.status = compiler::compile_main(2, argv);
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
