@@ -2,7 +2,7 @@
 # Installs a build with cmake --install into a fresh temporary prefix and
 # checks one part of what was installed:
 #
-#   install_test.sh programs|manuals CMAKE BUILD_DIR VERSION
+#   install_test.sh programs|manuals|docs|explorer CMAKE BUILD_DIR VERSION [SITE]
 #
 # programs: compile, t3run and icoderun are in bin/; every example in
 #   share/doc/compile/examples, compiled by the installed compile in a
@@ -11,8 +11,14 @@
 # manuals: compile.1 is among the pages in share/man/man1; every page there
 #   shows VERSION in its title line and renders with man -l without a
 #   warning. Ends with status 77 (skipped) where man is not installed.
+# docs: share/doc/compile holds LICENSE and README.md, and every relative
+#   link in every installed Markdown file leads to an installed file.
+# explorer: every page, script and style sheet of the built site SITE is in
+#   share/compile/explorer as it was built, and everything that its
+#   index.html loads is there. Ends with status 77 (skipped) where SITE holds
+#   no built site.
 set -euo pipefail
-part=$1 cmake=$2 build=$3 version=$4
+part=$1 cmake=$2 build=$3 version=$4 site=${5:-}
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -74,8 +80,55 @@ check_manuals() {
   done
 }
 
+# The relative links of a Markdown file, [text](target) and ![alt](target),
+# one target a line, without its #anchor; URLs and bare anchors are left out.
+relative_links() {
+  grep -o '](\([^)]*\))' "$1" | sed 's/^](//; s/)$//; s/#.*$//' | grep -Ev '^$|^[A-Za-z][A-Za-z0-9+.-]*:' || true
+}
+
+check_docs() {
+  local doc=$prefix/share/doc/compile md target count=0
+  [ -f "$doc/LICENSE" ] || fail "share/doc/compile/LICENSE is not installed"
+  grep -q '^MIT License$' "$doc/LICENSE" || fail "share/doc/compile/LICENSE is not the MIT licence"
+  [ -f "$doc/README.md" ] || fail "share/doc/compile/README.md is not installed"
+  while IFS= read -r md; do
+    while IFS= read -r target; do
+      case $target in
+        /*) fail "${md#"$prefix"/}: the link $target is absolute" ;;
+      esac
+      [ -f "$(dirname "$md")/$target" ] || fail "${md#"$prefix"/}: the link $target leads to no installed file"
+      count=$((count + 1))
+    done < <(relative_links "$md")
+    echo "ok: every relative link of ${md#"$prefix"/} leads to an installed file"
+  done < <(find "$prefix" -name '*.md' | sort)
+  [ "$count" -gt 0 ] || fail "no relative link in any installed Markdown file: the check found nothing to check"
+}
+
+check_explorer() {
+  local installed=$prefix/share/compile/explorer file name target
+  if [ -z "$site" ] || [ ! -f "$site/index.html" ]; then
+    echo "skipped: the explorer site was not built (no ${site:-SITE}/index.html)"
+    exit 77
+  fi
+  [ -f "$installed/index.html" ] || fail "share/compile/explorer/index.html is not installed"
+  for file in "$site"/*.html "$site"/*.js "$site"/*.css; do
+    [ -f "$file" ] || continue
+    name=$(basename "$file")
+    cmp -s "$file" "$installed/$name" || fail "share/compile/explorer/$name is not the built $name"
+  done
+  while IFS= read -r target; do
+    case $target in
+      data:*|http:*|https:*) continue ;;
+    esac
+    [ -f "$installed/$target" ] || fail "index.html loads $target, which is not installed"
+  done < <(grep -o '\(src\|href\)="[^"]*"' "$installed/index.html" | sed 's/^[a-z]*="//; s/"$//')
+  echo "ok: the explorer site is installed in share/compile/explorer, with all that index.html loads"
+}
+
 case $part in
   programs) check_programs ;;
   manuals) check_manuals ;;
+  docs) check_docs ;;
+  explorer) check_explorer ;;
   *) fail "unknown part $part" ;;
 esac
