@@ -1,12 +1,14 @@
 #!/bin/sh
-# ctest's entry to the explorer: `ctest.sh build SITE` builds the site into
-# SITE; `ctest.sh browser SITE COMPILE` runs every tests/*.test.mjs in
-# headless Chromium against SITE, comparing with the CLI binary COMPILE.
-# Exits 77 (ctest's SKIP) with the reason when a tool is missing.
+# ctest's entry to the explorer: `ctest.sh unit` runs the unit tests of the
+# page's pure modules (tests/unit/*.test.mjs, node alone); `ctest.sh build
+# SITE` builds the site into SITE; `ctest.sh browser SITE COMPILE` runs every
+# tests/*.test.mjs in headless Chromium against SITE, comparing with the CLI
+# binary COMPILE. Exits 77 (ctest's SKIP) with the reason when a tool is
+# missing.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=$1
-site=$2
+site=${2-}
 
 skip() {
   echo "SKIP: $1"
@@ -14,6 +16,11 @@ skip() {
 }
 
 command -v node >/dev/null 2>&1 || skip "node is not installed"
+if [ "$mode" = unit ]; then
+  node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 18 ? 1 : 0)' ||
+    skip "node $(node --version) has no test runner (node 18 or later has)"
+  exec node --test "$here"/tests/unit/*.test.mjs
+fi
 [ -d "$here/node_modules/esbuild" ] && [ -d "$here/node_modules/puppeteer-core" ] ||
   skip "the npm packages are not installed (run: npm ci in explorer/)"
 
