@@ -2,13 +2,15 @@
 // each line carries the code position it shows (-1 for none) and the
 // source line of that position (0 for none), through the result's table
 // lineOfPosition. Pure functions: no page, no drawing.
-import { splitLines, listingHtml, assemblyHtml, objectHtml, escapeHtml } from './views.js';
+import { splitLines, listingHtml, assemblyHtml, objectHtml } from './views.js';
+import { escapeHtml } from './html.js';
+import { assemblyProblems, startup } from './generated/facts.js';
 import { objectLines } from './objfile.js';
 import { bytesOf } from './compiler.js';
 
 // The last code position of the start-up code (the call of main and the
 // Stop after it, positions 1 to 4), which comes from no source line.
-export const startupEnd = 4;
+export const startupEnd = startup.stopPosition;
 
 // The source line of a code position, 0 for none.
 export function sourceLineOf(raw, position) {
@@ -36,12 +38,12 @@ export function listingLines(raw) {
 
 // The code generator's complaints stand in the assembly text as lines of
 // their own; they are marked as problems.
-const problemLine = /^(zstack underflow|ztack overflow|ERR: unknown opcode)/;
+const isProblem = text => assemblyProblems.some(p => text.startsWith(p));
 
 export function assemblyLines(raw) {
   return splitLines(raw.t3 || '').map((text, i) => {
     const position = raw.t3Positions[i] ?? -1;
-    return { format: assemblyHtml, text, position, source: sourceLineOf(raw, position), problem: problemLine.test(text) };
+    return { format: assemblyHtml, text, position, source: sourceLineOf(raw, position), problem: isProblem(text) };
   });
 }
 

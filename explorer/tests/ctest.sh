@@ -1,10 +1,11 @@
 #!/bin/sh
-# ctest's entry to the explorer: `ctest.sh unit` runs the unit tests of the
-# page's pure modules (tests/unit/*.test.mjs, node alone); `ctest.sh build
-# SITE` builds the site into SITE; `ctest.sh browser SITE COMPILE` runs every
-# tests/*.test.mjs in headless Chromium against SITE, comparing with the CLI
-# binary COMPILE. Exits 77 (ctest's SKIP) with the reason when a tool is
-# missing.
+# ctest's entry to the explorer: `ctest.sh build SITE` builds the site into
+# SITE; `ctest.sh browser SITE COMPILE` runs every tests/*.test.mjs in
+# headless Chromium against SITE, comparing with the CLI binary COMPILE;
+# `ctest.sh unit FACTS COMPILE T3RUN ICODERUN` writes src/generated/facts.js
+# with the facts program FACTS and runs the page's unit tests under node,
+# checking the facts against the three tools.
+# Exits 77 (ctest's SKIP) with the reason when a tool is missing.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=$1
@@ -19,7 +20,10 @@ command -v node >/dev/null 2>&1 || skip "node is not installed"
 if [ "$mode" = unit ]; then
   node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 18 ? 1 : 0)' ||
     skip "node $(node --version) has no test runner (node 18 or later has)"
-  exec node --test "$here"/tests/unit/*.test.mjs
+  [ -d "$here/node_modules/esbuild" ] ||
+    skip "the npm packages are not installed (run: npm ci in explorer/); build.mjs writes the facts module"
+  EXPLORER_FACTS_BINARY=$2 node "$here/build.mjs" --facts-only
+  COMPILE_BINARY=$3 T3RUN=$4 ICODERUN=$5 exec node --test "$here"/tests/unit/*.test.mjs
 fi
 [ -d "$here/node_modules/esbuild" ] && [ -d "$here/node_modules/puppeteer-core" ] ||
   skip "the npm packages are not installed (run: npm ci in explorer/)"

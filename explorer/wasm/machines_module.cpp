@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/layout.h"
+#include "base/registers.h"
 #include "icode/opcodes.h"
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
@@ -211,12 +212,12 @@ machines::Event t3_tick(Slot& slot) {
     machines::T3State& m = s.t3;
     const std::size_t pc = m.pc;
     const machines::T3Op op = pc < slot.t3.code.size() ? slot.t3.code[pc].op : machines::T3Op::past_end;
-    const std::int32_t bp = m.reg[29];
+    const std::int32_t bp = m.reg[base::reg_bp];
     const machines::Event e = machines::step_t3(slot.t3, m, slot.limit);
     if (e == machines::Event::none || e == machines::Event::output) {
         if (op == machines::T3Op::jal) enter(s, static_cast<std::int32_t>(m.pc), static_cast<std::int32_t>(pc) + 1, bp);
         else if (op == machines::T3Op::jr) leave(s);
-        if (m.reg[31] > s.max_sp) s.max_sp = m.reg[31];
+        if (m.reg[base::reg_sp] > s.max_sp) s.max_sp = m.reg[base::reg_sp];
     }
     if (e == machines::Event::output) drain(slot, m.output);
     return e;
@@ -245,7 +246,7 @@ std::int32_t line_at(const Slot& slot, std::int32_t pc) {
     return pc >= 0 && static_cast<std::size_t>(pc) < slot.line_of.size() ? slot.line_of[static_cast<std::size_t>(pc)] : 0;
 }
 
-std::int32_t bp_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.t3.reg[29] : slot.s.icode.bp; }
+std::int32_t bp_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.t3.reg[base::reg_bp] : slot.s.icode.bp; }
 
 std::int32_t pc_of(const Slot& slot) {
     return slot.kind == Kind::t3 ? static_cast<std::int32_t>(slot.s.t3.pc) : slot.s.icode.pc;

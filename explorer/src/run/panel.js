@@ -19,8 +19,10 @@ import { workerMain } from './worker.js';
 import { machineHtml } from './state_view.js';
 import { firstDifference, shapes, shapesOf } from './shapes.js';
 import { panelCss } from './style.js';
+import { escapeHtml } from '../html.js';
+import { limits, memoryMap } from '../generated/facts.js';
 
-const DEFAULT_LIMIT = 50000000;
+const DEFAULT_LIMIT = limits.stepLimit;
 
 // The controls: operation, label, key, a second key for browsers that keep
 // a function key for themselves (F11 is full screen), what it does.
@@ -111,15 +113,17 @@ export function writeLink(hash, steps, breakpoints) {
 
 // ---- the worker -------------------------------------------------------------
 
+// The facts the worker needs, handed to it in its text.
+const workerFacts = { stepLimit: limits.stepLimit, memoryWords: memoryMap.words };
+
 function startWorker() {
   const factory = globalThis.createMachinesModule;
   if (typeof factory !== 'function') return null;
   const text = `var _scriptDir;\nvar createMachinesModule = (${factory.toString()});\n` +
-    `(${workerMain.toString()})(self, createMachinesModule);\n`;
+    `(${workerMain.toString()})(self, createMachinesModule, ${JSON.stringify(workerFacts)});\n`;
   return new Worker(URL.createObjectURL(new Blob([text], { type: 'text/javascript' })));
 }
 
-const escapeHtml = text => String(text).replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 const visible = text => text.replace(/\r\n/g, '↵').replace(/\r/g, '␍').replace(/\n/g, '␊');
 
 // ---- the panel ----------------------------------------------------------------

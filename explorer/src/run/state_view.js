@@ -3,16 +3,18 @@
 // with their variables by name, the globals, memory by region, the output
 // and the statistics. Each part is HTML built from the state the worker
 // sent; what differs from the state shown before is marked "changed".
+// Register names, the memory map and the statuses are the compiler's.
+import { memoryMap, registers, status, statuses } from '../generated/facts.js';
+import { escapeHtml } from '../html.js';
 
-export const registerNames = Array.from({ length: 32 }, (_, r) =>
-  ({ 0: 'rz', 28: 'retv', 29: 'bp', 30: 'rads', 31: 'sp' })[r] || `r${r}`);
+export const registerNames = registers.names;
 
-const SAVE_STACK = 1000, GLOBALS = 2000, FRAMES = 3000;
+const SAVE_STACK = memoryMap.saveStack, GLOBALS = memoryMap.globals, FRAMES = memoryMap.frames;
+const LAST_WORD = memoryMap.words - 1;
 const MAX_ROWS = 64;
 const MAX_OUTPUT = 100000;
 const FRAMES_OUTER = 16;  // of a deep call stack the worker sends the 16 outermost frames and the innermost
 
-const escapeHtml = text => String(text).replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 const hex = v => '0x' + (v >>> 0).toString(16).toUpperCase().padStart(8, '0');
 
 // The output as text to show: each CR LF (what a "\n" prints) a line break.
@@ -42,7 +44,7 @@ export function framesOf(state, info) {
 }
 
 function word(state, address) {
-  return address >= 0 && address < 65536 ? state.memory[address] : undefined;
+  return address >= 0 && address <= LAST_WORD ? state.memory[address] : undefined;
 }
 
 function variableHtml(v, address, state, before) {
@@ -110,14 +112,14 @@ function regionHtml(title, from, to, state, before) {
 }
 
 function memoryHtml(state, before, info) {
-  const sp = info.kind === 't3' ? state.regs[31] : SAVE_STACK;
+  const sp = info.kind === 't3' ? state.regs[registers.sp] : SAVE_STACK;
   const dataTop = info.globals.reduce((top, g) => Math.max(top, g.offset + g.size), 1);
   const frames = framesOf(state, info);
   const frameTop = Math.max(state.bp, ...frames.map(f => f.bp + 2));
   return [
     info.kind === 't3' ? regionHtml('save stack', SAVE_STACK + 1, sp, state, before) : '',
     regionHtml('globals', GLOBALS + 1, GLOBALS + dataTop - 1, state, before),
-    regionHtml('frames', FRAMES + 1, Math.min(65535, frameTop), state, before),
+    regionHtml('frames', FRAMES + 1, Math.min(LAST_WORD, frameTop), state, before),
   ].join('');
 }
 
@@ -125,15 +127,15 @@ function registersHtml(state, before) {
   const cells = state.regs.map((v, r) =>
     `<td data-register="${registerNames[r]}"${changedClass(v, before?.regs[r])}><span class="name">${registerNames[r]}</span> ${v}</td>`);
   const rows = [];
-  for (let i = 0; i < 32; i += 4) rows.push(`<tr>${cells.slice(i, i + 4).join('')}</tr>`);
+  for (let i = 0; i < registerNames.length; i += 4) rows.push(`<tr>${cells.slice(i, i + 4).join('')}</tr>`);
   const flags = ['Z', 'N', 'V'].map((f, k) => (state.flags & (1 << k) ? f : '-')).join('');
   return `<table class="registers">${rows.join('')}</table>` +
     `<div class="flags"${changedClass(state.flags, before?.flags)}>flags <span data-flags>${flags}</span></div>`;
 }
 
-// The target's register-save stack, from word 1001 up to sp, top first.
+// The target's register-save stack, from the word above its start up to sp, top first.
 function saveStackHtml(state, before) {
-  const sp = state.regs[31];
+  const sp = state.regs[registers.sp];
   if (sp <= SAVE_STACK) return '<p class="none">empty</p>';
   const items = [];
   for (let a = sp; a > SAVE_STACK && items.length < MAX_ROWS; --a) {
@@ -168,16 +170,22 @@ function statsHtml(state) {
 }
 
 export function statusText(state) {
-  if (state.status === 0) return 'stopped (status 0)';
+  if (state.status === status.stopped) return `stopped (status ${status.stopped})`;
   if (state.status > 0) return `error, status ${state.status}`;
   return 'ready';
+}
+
+// What an ended run's status means, for the mouse.
+function statusTitle(state) {
+  const known = statuses[state.status];
+  return known ? ` title="${escapeHtml(known.meaning)}"` : '';
 }
 
 // The whole column of one machine; the memory words only when `memoryOpen`
 // (their part is folded otherwise).
 export function machineHtml(state, before, info, memoryOpen) {
   const head = `<div class="where">step <b data-steps>${state.ticks}</b>, source line <b data-line>${state.line || '—'}</b>, ` +
-    `${info.kind === 't3' ? 'instruction' : 'position'} <b data-pc>${state.pc}</b> — <span data-status>${statusText(state)}</span></div>` +
+    `${info.kind === 't3' ? 'instruction' : 'position'} <b data-pc>${state.pc}</b> — <span data-status${statusTitle(state)}>${statusText(state)}</span></div>` +
     (state.error ? `<div class="machine-error" data-error>${escapeHtml(state.error)}</div>` : '');
   const own = info.kind === 't3'
     ? `<h4>Registers</h4>${registersHtml(state, before)}<h4>Save stack</h4>${saveStackHtml(state, before)}`

@@ -4,7 +4,8 @@
 // `workerMain` is the whole worker in one function. The panel starts it
 // from its own text (a Blob URL, which a page opened from file:// may
 // start), after the text of the machines' WebAssembly module; so it uses
-// nothing from outside but the worker's globals and `createModule`.
+// nothing from outside but the worker's globals, `createModule` and the
+// `facts` it is given ({stepLimit, memoryWords}, the machines' own).
 //
 // Each machine has a timeline: the state of its slot in the module, and
 // snapshots of it every `interval` ticks. Going to any tick restores the
@@ -18,11 +19,11 @@
 //
 // Work is done in jobs of slices of about 30 ms; between slices the worker
 // reads its messages, so a pause is answered at once.
-export function workerMain(scope, createModule) {
+export function workerMain(scope, createModule, facts) {
   const SLOTS = { t3: 0, icode: 1 };
   const CHECK = { t3: 2, icode: 3 };      // the run to the end behind the disagreement notice
   const TO_END = { t3: 4, icode: 5 };     // window.explorer.runToEnd
-  const DEFAULT_LIMIT = 50000000;
+  const DEFAULT_LIMIT = facts.stepLimit;
   const STOP_BREAK = 1, STOP_LINE = 2, STOP_DEPTH = 4;
   const OUTCOME = { budget: 0, stopped: 1, error: 2, hit: 3 };
   const ANY_DEPTH = 2147483647;
@@ -299,7 +300,7 @@ export function workerMain(scope, createModule) {
       frames.push([M.HEAP32[fp + 4 * i], M.HEAP32[fp + 4 * i + 1], M.HEAP32[fp + 4 * i + 2]]);
     }
     const mp = M._machines_memory(slot) >> 2;
-    const memory = new Int32Array(M.HEAP32.subarray(mp, mp + 65536));
+    const memory = new Int32Array(M.HEAP32.subarray(mp, mp + facts.memoryWords));
     const outSize = M._machines_output_size(slot);
     const status = M._machines_status(slot);
     return {

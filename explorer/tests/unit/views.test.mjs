@@ -3,7 +3,8 @@
 // through a result's tables (a hand-made result of a three-line program).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { splitLines, listingHtml, assemblyHtml, colourClass, escapeHtml } from '../../src/views.js';
+import { splitLines, listingHtml, assemblyHtml, colourClass } from '../../src/views.js';
+import { escapeHtml } from '../../src/html.js';
 import { sourceLineOf, positionsOfLines, listingLines, assemblyLines, objectViewLines, interleavedLines } from '../../src/view_lines.js';
 import * as reference from '../../src/reference.js';
 
