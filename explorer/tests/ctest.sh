@@ -9,7 +9,7 @@
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=$1
-site=$2
+site=${2-}
 
 skip() {
   echo "SKIP: $1"
@@ -18,6 +18,10 @@ skip() {
 
 command -v node >/dev/null 2>&1 || skip "node is not installed"
 if [ "$mode" = unit ]; then
+  node -e 'process.exit(Number(process.versions.node.split(".")[0]) < 18 ? 1 : 0)' ||
+    skip "node $(node --version) has no test runner (node 18 or later has)"
+  [ -d "$here/node_modules/esbuild" ] ||
+    skip "the npm packages are not installed (run: npm ci in explorer/); build.mjs writes the facts module"
   EXPLORER_FACTS_BINARY=$2 node "$here/build.mjs" --facts-only
   COMPILE_BINARY=$3 T3RUN=$4 ICODERUN=$5 exec node --test "$here"/tests/unit/*.test.mjs
 fi

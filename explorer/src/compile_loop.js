@@ -1,0 +1,97 @@
+// The compile loop: the editor's text compiled again after each change and
+// the latest result kept. A change after a quiet spell compiles at once
+// (once the editor's own update is done); changes that follow within the
+// debounce time wait until none has come for that long. Each compile that
+// finishes goes to `shown` (the page's views) and then to every listener
+// of onCompile (the run panel).
+import { textOf } from './compiler.js';
+
+const debounceMs = 10;
+
+// The text as one character per byte: characters past 255 (typed, not
+// loaded) stand for their UTF-8 bytes.
+export function byteString(text) {
+  if (!/[^\x00-\xff]/.test(text)) return text;
+  const encoder = new TextEncoder();
+  return [...text].map(c => (c.codePointAt(0) > 255 ? textOf(encoder.encode(c)) : c)).join('');
+}
+
+export class CompileLoop {
+  // compiler: from loadCompiler(); text(): the editor's text; name(): the
+  // file name as typed; shown(raw, source): a compile to show; status(text):
+  // a line for the status when a compile could not finish.
+  constructor(compiler, { text, name, shown, status }) {
+    this.compiler = compiler;
+    this.input = { text, name };
+    this.shown = shown;
+    this.status = status;
+    this.raw = null;
+    this.source = '';    // the source of `raw`, one character per byte
+    this.listeners = [];
+    this.timer = 0;
+    this.compiledAt = 0;
+    this.pending = false;
+    this.retries = 0;
+  }
+
+  onCompile(listener) {
+    this.listeners.push(listener);
+  }
+
+  schedule() {
+    clearTimeout(this.timer);
+    this.timer = 0;
+    if (performance.now() - this.compiledAt > debounceMs && !this.pending) {
+      this.pending = true;
+      queueMicrotask(() => {
+        this.pending = false;
+        this.compileNow();
+      });
+    } else {
+      this.timer = setTimeout(() => this.compileNow(), debounceMs);
+    }
+  }
+
+  // Compiles now, and drops a compile that was waiting.
+  now() {
+    clearTimeout(this.timer);
+    this.compileNow();
+  }
+
+  compileNow() {
+    const source = byteString(this.input.text());
+    const raw = this.tryCompile(source, byteString(this.input.name()));
+    if (raw === null) return;
+    this.source = source;
+    this.raw = raw;
+    this.shown(raw, source);
+    for (const listener of this.listeners) listener(this.latest());
+    this.compiledAt = performance.now();
+  }
+
+  // The compile, or null when the browser's stack ran out: then it is
+  // tried again a little later (by then the browser has optimised the
+  // compiler's code, whose frames are smaller), and the page says so.
+  tryCompile(source, name) {
+    try {
+      const raw = this.compiler.compile(source, name);
+      this.retries = 0;
+      return raw;
+    } catch (error) {
+      if (!(error instanceof RangeError)) throw error;
+      this.retries += 1;
+      const giveUp = this.retries > 20;
+      this.status(giveUp
+        ? 'The browser ran out of stack: this program nests too deeply to compile in the page.'
+        : 'The program nests deeply: compiling again…');
+      if (!giveUp) this.timer = setTimeout(() => this.compileNow(), 20 * this.retries);
+      else this.retries = 0;
+      return null;
+    }
+  }
+
+  // The latest result with its source and file name, null before the first.
+  latest() {
+    return this.raw && { ...this.raw, source: this.source, name: this.input.name() };
+  }
+}

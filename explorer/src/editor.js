@@ -1,0 +1,87 @@
+// The source editor: CodeMirror with the language's tokens coloured, and
+// whole-line classes that the page sets from outside (the colours of the
+// source lines, the error, problems, highlight and the run panel's marks).
+// Line classes are one decoration set, replaced as a whole on each
+// setLineClasses and mapped through edits in between. The editor tells
+// its owner when the text changes, when the keyboard's cursor moves onto
+// a line (not while typing), and when the mouse moves over a line or
+// leaves the text.
+import { EditorView, basicSetup } from 'codemirror';
+import { EditorState, StateEffect, StateField, RangeSetBuilder } from '@codemirror/state';
+import { Decoration } from '@codemirror/view';
+import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
+import { tags } from '@lezer/highlight';
+import { language } from './lang.js';
+
+const setLines = StateEffect.define();
+const lineClasses = StateField.define({
+  create: () => Decoration.none,
+  update(decorations, tr) {
+    decorations = decorations.map(tr.changes);
+    for (const e of tr.effects) if (e.is(setLines)) decorations = e.value;
+    return decorations;
+  },
+  provide: field => EditorView.decorations.from(field),
+});
+
+const highlightStyle = HighlightStyle.define([
+  { tag: tags.keyword, class: 'tok-keyword' },
+  { tag: tags.number, class: 'tok-number' },
+  { tag: tags.string, class: 'tok-string' },
+  { tag: tags.comment, class: 'tok-comment' },
+  { tag: tags.function(tags.variableName), class: 'tok-function' },
+  { tag: tags.variableName, class: 'tok-name' },
+  { tag: tags.operator, class: 'tok-operator' },
+]);
+
+// on: {change(), cursorLine(n), hoverLine(n), leave()}; extensions: more
+// of the editor's own (the breakpoints, for one).
+export function createEditor(parent, on, extensions = []) {
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: '',
+      extensions: [
+        basicSetup, language, syntaxHighlighting(highlightStyle), lineClasses,
+        // Only "\n" ends a line, so that a CR stays in the source as typed.
+        EditorState.lineSeparator.of('\n'),
+        EditorView.updateListener.of(update => {
+          if (update.docChanged) on.change();
+          if (update.selectionSet && !update.docChanged && update.view.hasFocus) {
+            on.cursorLine(update.state.doc.lineAt(update.state.selection.main.head).number);
+          }
+        }),
+        EditorView.contentAttributes.of({ 'aria-label': 'Source' }),
+        extensions,
+      ],
+    }),
+  });
+  view.contentDOM.addEventListener('mousemove', event => {
+    const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+    if (pos !== null) on.hoverLine(view.state.doc.lineAt(pos).number);
+  });
+  view.contentDOM.addEventListener('mouseleave', () => on.leave());
+  return view;
+}
+
+// Sets the class of every line: classesOf(n) gives the classes of line n.
+export function setLineClasses(view, classesOf) {
+  const doc = view.state.doc;
+  const builder = new RangeSetBuilder();
+  for (let n = 1; n <= doc.lines; ++n) {
+    const classes = classesOf(n);
+    if (classes.length) builder.add(doc.line(n).from, doc.line(n).from, Decoration.line({ class: classes.join(' ') }));
+  }
+  view.dispatch({ effects: setLines.of(builder.finish()) });
+}
+
+// Scrolls line n into sight (when the text has it).
+export function scrollToLine(view, n) {
+  if (n >= 1 && n <= view.state.doc.lines) {
+    view.dispatch({ effects: EditorView.scrollIntoView(view.state.doc.line(n).from, { y: 'nearest' }) });
+  }
+}
+
+export function replaceText(view, text) {
+  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+}
