@@ -4,10 +4,12 @@
 #
 #   install_test.sh programs|manuals|docs|explorer CMAKE BUILD_DIR VERSION [SITE]
 #
-# programs: compile, t3run and icoderun are in bin/; every example in
-#   share/doc/compile/examples, compiled by the installed compile in a
-#   folder of its own, prints exactly its NAME.expected on both installed
-#   machines.
+# programs: compile, t3run, icoderun and compile-check are in bin/; every
+#   example in share/doc/compile/examples, compiled by the installed compile
+#   in a folder of its own, prints exactly its NAME.expected on both
+#   installed machines; every exercise in share/doc/compile/exercises has
+#   a solution, and the installed compile-check finds it valid and its
+#   solution passing.
 # manuals: compile.1 is among the pages in share/man/man1; every page there
 #   shows VERSION in its title line and renders with man -l without a
 #   warning. Ends with status 77 (skipped) where man is not installed.
@@ -41,7 +43,7 @@ check_run() {
 
 check_programs() {
   local tool source name status examples=$prefix/share/doc/compile/examples
-  for tool in compile t3run icoderun; do
+  for tool in compile t3run icoderun compile-check; do
     [ -x "$prefix/bin/$tool" ] || fail "bin/$tool is not installed"
   done
   [ -f "$prefix/share/doc/compile/README.md" ] || fail "share/doc/compile/README.md is not installed"
@@ -59,6 +61,25 @@ check_programs() {
     check_run t3run "$name.t3" "$examples/$name.expected"
     check_run icoderun "$name.out" "$examples/$name.expected"
     echo "ok: $name.c compiled, both machines print $name.expected"
+  done
+  check_exercises
+}
+
+# Each installed exercise has a solution, which compile-check checks
+# before any submission (status 2 when it fails its own cases); the empty
+# submission then fails every case (status 1).
+check_exercises() {
+  local exercise name status exercises=$prefix/share/doc/compile/exercises
+  local found=("$exercises"/*.json)
+  [ -f "${found[0]}" ] || fail "no exercises in share/doc/compile/exercises"
+  : >"$root/work/empty.c"
+  for exercise in "${found[@]}"; do
+    name=$(basename "$exercise" .json)
+    grep -q '"solution"' "$exercise" || fail "$name.json has no solution"
+    status=0
+    (cd "$root/work" && "$prefix/bin/compile-check" "$exercise" empty.c >"$name.table" 2>&1) || status=$?
+    [ "$status" -eq 1 ] || fail "compile-check $name.json empty.c ended with status $status: $(cat "$root/work/$name.table")"
+    echo "ok: $name.json is valid and its solution passes its cases"
   done
 }
 

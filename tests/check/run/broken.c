@@ -1,0 +1,4 @@
+fact(n) {
+  r = 1
+  return r;
+}

@@ -1,0 +1,4 @@
+fact(n) {
+  while (n) n = n;
+  return 1;
+}
