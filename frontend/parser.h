@@ -5,6 +5,7 @@
 // begin it (then nothing was consumed or emitted).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,16 @@ struct FrameRecord {
     int symbol;
     int parameters;
     std::vector<LocalRecord> locals;
+};
+
+// What waits while an expression is parsed: an infix operator for the end
+// of its right operand, a prefix operator for its primary, an open
+// parenthesis for its ")".
+enum class PendingKind : std::uint8_t { infix, prefix, group };
+struct PendingOperator {
+    PendingKind kind;
+    Opcode op;           // emitted when it is taken off; Stop for a parenthesis
+    std::uint8_t level;  // of an infix operator: 1 (loosest) to 5
 };
 
 class Parser {
@@ -64,13 +75,9 @@ public:
 
     // Expressions.
     bool parse_expression();
-    bool parse_conjunction();
-    void parse_or_tail();
-    void parse_and_tail();
-    void parse_relational_tail();
-    void parse_additive_tail();
-    void parse_multiplicative_tail();
-    bool parse_unary();
+    void parse_operand(std::size_t base);
+    void close_operand(std::size_t base);
+    void parse_reference();
     bool parse_primary();
     bool parse_name_suffix();
     bool parse_address_of();
@@ -108,6 +115,8 @@ private:
     bool parse_variable_list_tail();
     bool body_jumps_to_end() const;
     void record_frame(int symbol, int parameters);
+    bool pending_above(std::size_t base, PendingKind kind) const;
+    void emit_pending(std::size_t base, int level);
     void emit_element_address();
     void emit_variable(const char* name, Opcode local_op, Opcode global_op);
 
@@ -116,6 +125,7 @@ private:
     CodeBuffer& code_;
     std::vector<FrameRecord>* frames_ = nullptr;
     std::uint32_t data_top_ = 1;
+    std::vector<PendingOperator> pending_;  // of the expressions being parsed, innermost last
     Name saved_name_{};      // the identifier just consumed
     int function_start_ = 0;  // position of the current function's Func
 };

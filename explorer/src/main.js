@@ -11,7 +11,7 @@ import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
 import examples from 'virtual:examples';
 import { language } from './lang.js';
-import { loadCompiler, publicResult, bytesOf, textOf, warmUp } from './compiler.js';
+import { loadCompiler, publicResult, bytesOf, textOf } from './compiler.js';
 import { LineView, splitLines, listingHtml, assemblyHtml, objectHtml, escapeHtml, colourClass } from './views.js';
 import { objectLines } from './objfile.js';
 import { explain, notes, problemWords } from './explain.js';
@@ -235,24 +235,15 @@ class Explorer {
     }, wait);
   }
 
-  // The compile, or null when the browser's stack ran out: then it is
-  // tried again a little later (by then the browser has optimised the
-  // compiler's code, whose frames are smaller), and the page says so.
+  // The compile, or null when the browser's stack ran out; the page
+  // says so.
   tryCompile(source, name) {
     try {
-      const raw = this.compiler.compile(source, name);
-      this.retries = 0;
-      return raw;
+      return this.compiler.compile(source, name);
     } catch (error) {
       if (!(error instanceof RangeError)) throw error;
-      this.retries = (this.retries || 0) + 1;
-      const giveUp = this.retries > 20;
-      $('status').textContent = giveUp
-        ? 'The browser ran out of stack: this program nests too deeply to compile in the page.'
-        : 'The program nests deeply: compiling again…';
+      $('status').textContent = 'The browser ran out of stack: this program nests too deeply to compile in the page.';
       $('status').className = 'failed';
-      if (!giveUp) this.timer = setTimeout(() => this.compileNow(), 20 * this.retries);
-      else this.retries = 0;
       return null;
     }
   }
@@ -522,7 +513,6 @@ async function start() {
   // When the first compile is on screen (for the benchmark).
   requestAnimationFrame(() => setTimeout(() => {
     window.explorer.shownAt = performance.now();
-    warmUp(compiler);
   }));
 }
 
