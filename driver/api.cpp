@@ -150,6 +150,7 @@ Result compile_source(std::string_view source, std::string_view name) {
     r.status = run_compile(*c, source, path, OutputNames{r.t3_name, r.out_name, r.lst_name}, sink, parsed);
     r.stdout_text = c->report.text();
     r.error_line = c->report.error_line();
+    r.error_mark = c->report.mark();
     if (parsed) fill_viewer_data(r, *c, notes);
     return r;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/report.h"
+
 namespace compiler {
 
 // One output file as the CLI leaves it: `written` false means the CLI
@@ -57,6 +59,7 @@ struct Result {
     std::vector<Function> functions;
     std::vector<Variable> globals;
     int error_line = 0;                 // line named by a fatal "line N near ..." message, 0 for none
+    base::ErrorMark error_mark;         // where to act on a missing token or a refused token; kind none otherwise
 };
 
 // Compiles `source` (the file's bytes) as `compile NAME` would, where NAME

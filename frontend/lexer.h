@@ -75,9 +75,10 @@ public:
     // Ends the compile with "line N near 'TOKEN' : message".
     [[noreturn]] void fail(const char* message) const { report_.fail_at(*this, message); }
 
-    // Ends the compile with `message` unless the current token is `kind`.
+    // Ends the compile with `message` unless the current token is `kind`;
+    // the missing token belongs just after the previous one.
     void expect(TokenKind kind, const char* message) const {
-        if (token_kind_ != kind) fail(message);
+        if (token_kind_ != kind) fail_missing(message);
     }
 
     // The steps of next_token, open to the tests.
@@ -87,6 +88,8 @@ public:
     bool scan_operator();
 
 private:
+    [[noreturn]] void fail_missing(const char* message) const;
+    base::ErrorMark mark_at(base::MarkKind kind, int line, int offset, int length) const;
     void finish_pair(char second, TokenKind doubled, TokenKind single);
     bool finish_keyword(const char* word, TokenKind kind);
     void scan_string();
@@ -96,6 +99,9 @@ private:
     TokenKind token_kind_ = tkNONE;
     std::array<char, token_text_capacity> token_text_;  // NUL-terminated; the rest unread
     int token_start_ = 0;
+    int token_line_ = 1;     // the line the current token starts on
+    int previous_end_ = 0;   // position just after the token before the current one
+    int previous_line_ = 1;  // the line that token ends on
     int code_line_ = 1;
 };
 
