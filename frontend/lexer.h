@@ -62,6 +62,7 @@ public:
 
     TokenKind kind() const { return token_kind_; }
     int token_start() const { return token_start_; }  // position of the current token's first character
+    int token_line() const { return token_line_; }    // the line it starts on
     const char* text() const { return token_text_.data(); }
 
     // The line of the last blank skipped: the line that code emitted now

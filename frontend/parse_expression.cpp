@@ -160,13 +160,25 @@ bool Parser::parse_primary() {
     }
 }
 
+// The array symbol of the name just read, when sites are recorded.
+int Parser::recorded_array() const {
+    return facts_ != nullptr ? symbols_.find_global(saved_name_.data()) : 0;
+}
+
+// Emits the Index of an element address, recording its site.
+void Parser::emit_index(int array) {
+    int position = emit_op(Index);
+    if (facts_ != nullptr) facts_->indexes.push_back(IndexSite{position, array});
+}
+
 // The element address of `name [ expression ]`; "[" is current.
 void Parser::emit_element_address() {
     emit_op1(Lvalg, data_operand(symbols_.array_base(saved_name_.data())));
+    int array = recorded_array();
     lexer_.next_token();
     check_syntax(parse_expression());
     lexer_.expect(tkRBRACKET, "missing tkRBRACKET");
-    emit_op(Index);
+    emit_index(array);
 }
 
 // name-suffix = [ tkLBRACKET expression tkRBRACKET | tkLPAREN arguments tkRPAREN ]

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "frontend/lexer.h"
@@ -22,7 +23,8 @@ std::uint32_t decimal_value(const char* digits);
 int data_operand(std::int32_t addr);
 
 // The frame of one function definition as parsed: its symbol, its number
-// of parameters, and every parameter and local with its frame offset.
+// of parameters, the position of its Func and the line of its name, and
+// every parameter and local with its frame offset.
 struct LocalRecord {
     Name name;
     int offset;
@@ -30,7 +32,28 @@ struct LocalRecord {
 struct FrameRecord {
     int symbol;
     int parameters;
+    int position;
+    int line;
     std::vector<LocalRecord> locals;
+};
+
+// An Index instruction and the global array symbol it indexes.
+struct IndexSite {
+    int position;
+    int symbol;
+};
+
+// A printed string as written, and the line it starts on.
+struct StringSite {
+    int line;
+    std::string text;
+};
+
+// What a parse can leave for a viewer besides the code.
+struct ParseFacts {
+    std::vector<FrameRecord> frames;  // in code order
+    std::vector<IndexSite> indexes;
+    std::vector<StringSite> strings;
 };
 
 // What waits while an expression is parsed: an infix operator for the end
@@ -49,8 +72,9 @@ public:
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
-    // When given, each function definition leaves its frame there.
-    void record_frames(std::vector<FrameRecord>* frames) { frames_ = frames; }
+    // When given, each function definition leaves its frame there, and
+    // each array index and printed string its site.
+    void record_facts(ParseFacts* facts) { facts_ = facts; }
 
     // Next free global data address, from 1.
     std::uint32_t data_top() const { return data_top_; }
@@ -118,16 +142,19 @@ private:
     bool pending_above(std::size_t base, PendingKind kind) const;
     void emit_pending(std::size_t base, int level);
     void emit_element_address();
+    void emit_index(int array);
+    int recorded_array() const;
     void emit_variable(const char* name, Opcode local_op, Opcode global_op);
 
     Lexer& lexer_;
     Symbols& symbols_;
     CodeBuffer& code_;
-    std::vector<FrameRecord>* frames_ = nullptr;
+    ParseFacts* facts_ = nullptr;
     std::uint32_t data_top_ = 1;
     std::vector<PendingOperator> pending_;  // of the expressions being parsed, innermost last
     Name saved_name_{};      // the identifier just consumed
     int function_start_ = 0;  // position of the current function's Func
+    int name_line_ = 1;       // the line of the declaration's name
 };
 
 }  // namespace compiler

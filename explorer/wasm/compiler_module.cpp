@@ -111,6 +111,17 @@ void write_problems(JsonWriter& json, const std::vector<compiler::Problem>& prob
     json.close(']');
 }
 
+void write_notes(JsonWriter& json, const std::vector<compiler::Note>& notes) {
+    json.open('[');
+    for (const auto& n : notes) {
+        json.open('{');
+        json.key("line"); json.number(n.line);
+        json.key("text"); json.bytes(n.text);
+        json.close('}');
+    }
+    json.close(']');
+}
+
 // The place to act on a fatal error, or null when the error has none.
 void write_mark(JsonWriter& json, const base::ErrorMark& m) {
     if (m.kind == base::MarkKind::none) {
@@ -141,6 +152,7 @@ std::string to_json(const compiler::Result& r) {
     json.key("globals"); write_variables(json, r.globals);
     json.key("errorLine"); json.number(r.error_line);
     json.key("errorMark"); write_mark(json, r.error_mark);
+    json.key("notes"); write_notes(json, r.notes);
     json.close('}');
     return json.text;
 }
