@@ -28,12 +28,13 @@ void Lexer::skip_blanks() {
     }
 }
 
-base::ErrorMark Lexer::mark_at(base::MarkKind kind, int line, int offset, int length) const {
+base::ErrorMark Lexer::mark_at(base::MarkKind kind, int offset, int length) const {
+    int line = source_.line_of(offset);
     return base::ErrorMark{kind, line, offset - source_.line_start(line) + 1, offset, length};
 }
 
 void Lexer::fail_missing(const char* message) const {
-    report_.set_mark(mark_at(base::MarkKind::expected_after_previous, previous_line_, previous_end_, 0));
+    report_.set_mark(mark_at(base::MarkKind::expected_after_previous, previous_end_ < 0 ? 0 : previous_end_, 0));
     fail(message);
 }
 
@@ -42,7 +43,7 @@ void Lexer::copy_token_text(int from, int to) {
     int length = to - from;
     if (length <= 0 || length > token_text_capacity - 1) {
         bool closed = from > token_start_ && source_.current() == '"';
-        report_.set_mark(mark_at(base::MarkKind::at_token, token_line_, token_start_, to - token_start_ + (closed ? 1 : 0)));
+        report_.set_mark(mark_at(base::MarkKind::at_token, token_start_, to - token_start_ + (closed ? 1 : 0)));
     }
     if (length <= 0) report_.fail("%s", kEmptyToken);
     if (length > token_text_capacity - 1) report_.fail("%s", kLongToken);
@@ -118,15 +119,13 @@ void Lexer::scan_string() {
 }
 
 void Lexer::next_token() {
-    previous_end_ = source_.position() < 0 ? 0 : source_.position();
-    previous_line_ = source_.line_number();
+    previous_end_ = source_.position();
     skip_blanks();
     if (source_.current() == end_marker) {
         token_kind_ = tkEOF;
         return;
     }
     token_start_ = source_.position();
-    token_line_ = source_.line_number();
     if (scan_operator()) return;
     source_.set_position(token_start_);
     switch (char_class[source_.current()]) {

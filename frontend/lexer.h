@@ -62,7 +62,7 @@ public:
 
     TokenKind kind() const { return token_kind_; }
     int token_start() const { return token_start_; }  // position of the current token's first character
-    int token_line() const { return token_line_; }    // the line it starts on
+    int token_line() const { return source_.line_of(token_start_); }  // the line it starts on
     const char* text() const { return token_text_.data(); }
 
     // The line of the last blank skipped: the line that code emitted now
@@ -90,7 +90,7 @@ public:
 
 private:
     [[noreturn]] void fail_missing(const char* message) const;
-    base::ErrorMark mark_at(base::MarkKind kind, int line, int offset, int length) const;
+    base::ErrorMark mark_at(base::MarkKind kind, int offset, int length) const;
     void finish_pair(char second, TokenKind doubled, TokenKind single);
     bool finish_keyword(const char* word, TokenKind kind);
     void scan_string();
@@ -100,9 +100,7 @@ private:
     TokenKind token_kind_ = tkNONE;
     std::array<char, token_text_capacity> token_text_;  // NUL-terminated; the rest unread
     int token_start_ = 0;
-    int token_line_ = 1;     // the line the current token starts on
-    int previous_end_ = 0;   // position just after the token before the current one
-    int previous_line_ = 1;  // the line that token ends on
+    int previous_end_ = 0;  // position just after the token before the current one
     int code_line_ = 1;
 };
 

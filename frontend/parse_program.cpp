@@ -12,7 +12,7 @@ namespace compiler {
 // pointer, N being the frame's size.
 void Parser::record_frame(int symbol, int parameters) {
     if (facts_ == nullptr) return;
-    FrameRecord frame{symbol, parameters, function_start_, name_line_, {}};
+    FrameRecord frame{symbol, parameters, function_start_, lexer_.source().line_of(name_start_), {}};
     int size = symbols_.local_count();
     for (int k = 1; k <= size; ++k)
         frame.locals.push_back(LocalRecord{symbols_.get(local_base + k).name, size - k + 1});
@@ -45,7 +45,7 @@ bool Parser::parse_program() {
 bool Parser::parse_declaration() {
     if (lexer_.kind() != tkIDENTIFIER) return false;
     cut_name(lexer_.text(), saved_name_);
-    name_line_ = lexer_.token_line();
+    name_start_ = lexer_.token_start();
     lexer_.next_token();
     if (lexer_.kind() == tkLPAREN) parse_function_definition();
     else check_syntax(parse_variable_declaration());

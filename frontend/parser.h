@@ -154,7 +154,7 @@ private:
     std::vector<PendingOperator> pending_;  // of the expressions being parsed, innermost last
     Name saved_name_{};      // the identifier just consumed
     int function_start_ = 0;  // position of the current function's Func
-    int name_line_ = 1;       // the line of the declaration's name
+    int name_start_ = 0;      // the position of the declaration's name
 };
 
 }  // namespace compiler
