@@ -5,11 +5,24 @@
 // of a "line N near" message come from the caller, which knows them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace base {
 
 struct CompileAbort {};
+
+// Where the learner must act on a fatal error: just after the token before
+// the current one, where a missing token belongs, or on the offending
+// token itself.
+enum class MarkKind : std::uint8_t { none, expected_after_previous, at_token };
+struct ErrorMark {
+    MarkKind kind = MarkKind::none;
+    int line = 0;    // from 1
+    int column = 0;  // from 1 on that line
+    int offset = 0;  // from 0 in the text as read (each CR LF pair one byte)
+    int length = 0;  // bytes marked; 0 for a place between two tokens
+};
 
 // Where a fatal error of a module is placed: the lexer's current line and
 // token, for the modules that report errors but do not read the source.
@@ -37,12 +50,17 @@ public:
     // then the end of the compile.
     [[noreturn, gnu::format(printf, 2, 3)]] void fail(const char* format, ...);
 
+    // The place of the error about to be reported, when its raiser knows it.
+    void set_mark(const ErrorMark& mark) { mark_ = mark; }
+
     const std::string& text() const { return text_; }
     int error_line() const { return error_line_; }  // the line of a "line N near" message, 0 for none
+    const ErrorMark& mark() const { return mark_; }
 
 private:
     std::string text_;
     int error_line_ = 0;
+    ErrorMark mark_;
 };
 
 }  // namespace base

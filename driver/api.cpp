@@ -9,6 +9,7 @@
 
 #include "driver/compilation.h"
 #include "driver/driver.h"
+#include "driver/notes.h"
 
 namespace compiler {
 
@@ -45,7 +46,7 @@ private:
 struct Notes {
     std::vector<ProblemNote> problems;
     std::vector<TextMark> marks;
-    std::vector<FrameRecord> frames;
+    ParseFacts parse;
 };
 
 void set_names(Result& r, const std::string& path) {
@@ -114,7 +115,7 @@ void fill_symbols(Result& r, const Symbols& symbols, const Notes& notes) {
         if (s.kind == SymbolKind::scalar || s.kind == SymbolKind::array) r.globals.push_back(variable_of(s));
         if (s.kind != SymbolKind::function) continue;
         Function f{s.name.data(), s.addr, s.count, {}};
-        for (const FrameRecord& frame : notes.frames) {
+        for (const FrameRecord& frame : notes.parse.frames) {
             if (frame.symbol != i) continue;
             f.parameters = frame.parameters;
             f.locals.clear();
@@ -131,6 +132,7 @@ void fill_viewer_data(Result& r, const Compilation& c, const Notes& notes) {
     fill_t3_positions(r, notes);
     for (const ProblemNote& note : notes.problems) r.problems.push_back(Problem{note.position, note.text});
     fill_symbols(r, c.symbols, notes);
+    r.notes = learner_notes(c.code, c.symbols, notes.parse);
 }
 
 }  // namespace
@@ -142,7 +144,7 @@ Result compile_source(std::string_view source, std::string_view name) {
     if (!check_name(r, path)) return r;
     std::unique_ptr<Compilation> c = make_compilation();
     Notes notes;
-    c->parser.record_frames(&notes.frames);
+    c->parser.record_facts(&notes.parse);
     c->generator.collect_problems(&notes.problems);
     c->generator.collect_marks(&notes.marks);
     MemorySink sink(r);
@@ -150,6 +152,7 @@ Result compile_source(std::string_view source, std::string_view name) {
     r.status = run_compile(*c, source, path, OutputNames{r.t3_name, r.out_name, r.lst_name}, sink, parsed);
     r.stdout_text = c->report.text();
     r.error_line = c->report.error_line();
+    r.error_mark = c->report.mark();
     if (parsed) fill_viewer_data(r, *c, notes);
     return r;
 }

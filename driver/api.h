@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/report.h"
+
 namespace compiler {
 
 // One output file as the CLI leaves it: `written` false means the CLI
@@ -41,6 +43,12 @@ struct Function {
     std::vector<Variable> locals;
 };
 
+// Something a beginner may not expect of the program, on a source line.
+struct Note {
+    int line;
+    std::string text;
+};
+
 struct Result {
     std::string stdout_text;   // what the CLI prints, byte for byte
     int status = -1;           // 0 or -1, as the CLI exits
@@ -57,6 +65,8 @@ struct Result {
     std::vector<Function> functions;
     std::vector<Variable> globals;
     int error_line = 0;                 // line named by a fatal "line N near ..." message, 0 for none
+    std::vector<Note> notes;            // by line; one per line and cause
+    base::ErrorMark error_mark;         // where to act on a missing token or a refused token; kind none otherwise
 };
 
 // Compiles `source` (the file's bytes) as `compile NAME` would, where NAME

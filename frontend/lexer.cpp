@@ -28,8 +28,23 @@ void Lexer::skip_blanks() {
     }
 }
 
+base::ErrorMark Lexer::mark_at(base::MarkKind kind, int offset, int length) const {
+    int line = source_.line_of(offset);
+    return base::ErrorMark{kind, line, offset - source_.line_start(line) + 1, offset, length};
+}
+
+void Lexer::fail_missing(const char* message) const {
+    report_.set_mark(mark_at(base::MarkKind::expected_after_previous, previous_end_ < 0 ? 0 : previous_end_, 0));
+    fail(message);
+}
+
+// A refused text is marked as the whole token: a string with its quotes.
 void Lexer::copy_token_text(int from, int to) {
     int length = to - from;
+    if (length <= 0 || length > token_text_capacity - 1) {
+        bool closed = from > token_start_ && source_.current() == '"';
+        report_.set_mark(mark_at(base::MarkKind::at_token, token_start_, to - token_start_ + (closed ? 1 : 0)));
+    }
     if (length <= 0) report_.fail("%s", kEmptyToken);
     if (length > token_text_capacity - 1) report_.fail("%s", kLongToken);
     std::memcpy(token_text_.data(), source_.data() + from, static_cast<std::size_t>(length));
@@ -104,6 +119,7 @@ void Lexer::scan_string() {
 }
 
 void Lexer::next_token() {
+    previous_end_ = source_.position();
     skip_blanks();
     if (source_.current() == end_marker) {
         token_kind_ = tkEOF;

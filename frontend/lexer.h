@@ -62,6 +62,7 @@ public:
 
     TokenKind kind() const { return token_kind_; }
     int token_start() const { return token_start_; }  // position of the current token's first character
+    int token_line() const { return source_.line_of(token_start_); }  // the line it starts on
     const char* text() const { return token_text_.data(); }
 
     // The line of the last blank skipped: the line that code emitted now
@@ -75,9 +76,10 @@ public:
     // Ends the compile with "line N near 'TOKEN' : message".
     [[noreturn]] void fail(const char* message) const { report_.fail_at(*this, message); }
 
-    // Ends the compile with `message` unless the current token is `kind`.
+    // Ends the compile with `message` unless the current token is `kind`;
+    // the missing token belongs just after the previous one.
     void expect(TokenKind kind, const char* message) const {
-        if (token_kind_ != kind) fail(message);
+        if (token_kind_ != kind) fail_missing(message);
     }
 
     // The steps of next_token, open to the tests.
@@ -87,6 +89,8 @@ public:
     bool scan_operator();
 
 private:
+    [[noreturn]] void fail_missing(const char* message) const;
+    base::ErrorMark mark_at(base::MarkKind kind, int offset, int length) const;
     void finish_pair(char second, TokenKind doubled, TokenKind single);
     bool finish_keyword(const char* word, TokenKind kind);
     void scan_string();
@@ -96,6 +100,7 @@ private:
     TokenKind token_kind_ = tkNONE;
     std::array<char, token_text_capacity> token_text_;  // NUL-terminated; the rest unread
     int token_start_ = 0;
+    int previous_end_ = 0;  // position just after the token before the current one
     int code_line_ = 1;
 };
 

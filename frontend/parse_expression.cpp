@@ -1,124 +1,150 @@
-// Expressions, emitted in postfix order. After one unary operand, the
-// tails of all levels run from the tightest to the loosest; each tail
-// loops over its operators, parsing right operands with the levels above,
-// so every infix operator is left-associative.
+// Expressions, emitted in postfix order, by one loop over a stack of
+// pending operators instead of one procedure per level. An infix operator
+// waits on the stack until an operator of the same or a looser level
+// follows its right operand, so every infix operator is left-associative;
+// a prefix operator waits for its primary, and an open parenthesis for its
+// ")". So parentheses and prefixes nest without recursion; only an index,
+// the arguments of a call and an address-of index parse their expression
+// by calling parse_expression again.
 #include "frontend/parser.h"
 
 namespace compiler {
 
-// expression = conjunction { tkOROR conjunction }
-bool Parser::parse_expression() {
-    if (!parse_conjunction()) return false;
-    parse_or_tail();
-    return true;
-}
+namespace {
 
-// conjunction = comparison { tkANDAND comparison }
-bool Parser::parse_conjunction() {
-    if (!parse_unary()) return false;
-    parse_multiplicative_tail();
-    parse_additive_tail();
-    parse_relational_tail();
-    parse_and_tail();
-    return true;
-}
+// The infix operators, loosest level first:
+//   expression  = conjunction { tkOROR conjunction }
+//   conjunction = comparison { tkANDAND comparison }
+//   comparison  = sum { ( tkLT | tkLE | tkEQEQ | tkNE | tkGE | tkGT ) sum }
+//   sum         = product { ( tkPLUS | tkMINUS ) product }
+//   product     = unary { ( tkSTAR | tkSLASH ) unary }
+struct BinaryOperator {
+    std::uint8_t level;  // 0 when the token is no infix operator
+    Opcode op;
+};
 
-void Parser::parse_or_tail() {
-    while (lexer_.kind() == tkOROR) {
-        lexer_.next_token();
-        check_syntax(parse_conjunction());
-        emit_op(Or);
-    }
-}
-
-void Parser::parse_and_tail() {
-    while (lexer_.kind() == tkANDAND) {
-        lexer_.next_token();
-        check_syntax(parse_unary());
-        parse_multiplicative_tail();
-        parse_additive_tail();
-        parse_relational_tail();
-        emit_op(And);
-    }
-}
-
-// The comparison opcode of a token, or -1 when it is none.
-static int comparison_opcode(TokenKind kind) {
+constexpr BinaryOperator binary_operator(TokenKind kind) {
     switch (kind) {
-    case tkLT: return Lt;
-    case tkLE: return Le;
-    case tkEQEQ: return Eq;
-    case tkNE: return Ne;
-    case tkGE: return Ge;
-    case tkGT: return Gt;
-    default: return -1;
+    case tkOROR: return {1, Or};
+    case tkANDAND: return {2, And};
+    case tkLT: return {3, Lt};
+    case tkLE: return {3, Le};
+    case tkEQEQ: return {3, Eq};
+    case tkNE: return {3, Ne};
+    case tkGE: return {3, Ge};
+    case tkGT: return {3, Gt};
+    case tkPLUS: return {4, Add};
+    case tkMINUS: return {4, Sub};
+    case tkSTAR: return {5, Mul};
+    case tkSLASH: return {5, Div};
+    default: return {0, Stop};
     }
 }
 
-// comparison = sum { comparison-operator sum }
-void Parser::parse_relational_tail() {
-    for (int op = comparison_opcode(lexer_.kind()); op >= 0; op = comparison_opcode(lexer_.kind())) {
-        lexer_.next_token();
-        check_syntax(parse_unary());
-        parse_multiplicative_tail();
-        parse_additive_tail();
-        emit_op(static_cast<Opcode>(op));
+// The tokens a unary can begin with.
+constexpr bool starts_unary(TokenKind kind) {
+    switch (kind) {
+    case tkMINUS: case tkNOT: case tkSTAR: case tkAMP: case tkIDENTIFIER: case tkNUMBER: case tkLPAREN: return true;
+    default: return false;
     }
 }
 
-// sum = product { ( tkPLUS | tkMINUS ) product }
-void Parser::parse_additive_tail() {
-    while (lexer_.kind() == tkPLUS || lexer_.kind() == tkMINUS) {
-        Opcode op = lexer_.kind() == tkPLUS ? Add : Sub;
-        lexer_.next_token();
-        check_syntax(parse_unary());
-        parse_multiplicative_tail();
-        emit_op(op);
+// The opcode a prefix operator emits after its primary, or Stop.
+constexpr Opcode prefix_opcode(TokenKind kind) {
+    switch (kind) {
+    case tkMINUS: return Sub;
+    case tkNOT: return Not;
+    case tkSTAR: return Fetch;
+    default: return Stop;
     }
 }
 
-// product = unary { ( tkSTAR | tkSLASH ) unary }
-void Parser::parse_multiplicative_tail() {
-    while (lexer_.kind() == tkSTAR || lexer_.kind() == tkSLASH) {
-        Opcode op = lexer_.kind() == tkSTAR ? Mul : Div;
-        lexer_.next_token();
-        check_syntax(parse_unary());
-        emit_op(op);
+}  // namespace
+
+bool Parser::pending_above(std::size_t base, PendingKind kind) const {
+    return pending_.size() > base && pending_.back().kind == kind;
+}
+
+// Emits the pending infix operators above `base`, down to the first
+// prefix or parenthesis, whose level is `level` or tighter, latest first.
+void Parser::emit_pending(std::size_t base, int level) {
+    while (pending_above(base, PendingKind::infix) && pending_.back().level >= level) {
+        emit_op(pending_.back().op);
+        pending_.pop_back();
     }
 }
 
-// unary = tkMINUS primary | tkNOT primary | tkSTAR primary
-//       | tkAMP tkIDENTIFIER [ tkLBRACKET expression tkRBRACKET ] | primary
-bool Parser::parse_unary() {
-    switch (lexer_.kind()) {
-    case tkMINUS:
-        emit_op1(Lit, 0);
+// expression = unary { infix-operator unary }, grouped by the levels above
+bool Parser::parse_expression() {
+    if (!starts_unary(lexer_.kind())) return false;
+    const std::size_t base = pending_.size();
+    for (;;) {
+        parse_operand(base);
+        BinaryOperator b = binary_operator(lexer_.kind());
+        if (b.level == 0) break;
+        emit_pending(base, b.level);
+        pending_.push_back(PendingOperator{PendingKind::infix, b.op, b.level});
         lexer_.next_token();
-        check_syntax(parse_primary());
-        emit_op(Sub);
-        return true;
-    case tkNOT:
+        check_syntax(starts_unary(lexer_.kind()));
+    }
+    emit_pending(base, 1);
+    if (pending_.size() > base) lexer_.expect(tkRPAREN, "missing tkRPAREN");  // a parenthesis left open
+    return true;
+}
+
+// One operand: its prefixes and open parentheses, its primary or
+// address-of, then whatever of the pending prefixes and parentheses it
+// completes. A unary is current.
+// unary = ( tkMINUS | tkNOT | tkSTAR ) primary | tkAMP tkIDENTIFIER address-of | primary
+void Parser::parse_operand(std::size_t base) {
+    bool unary = true;  // false right after a prefix, which takes a primary only
+    for (;;) {
+        Opcode prefix = prefix_opcode(lexer_.kind());
+        if (lexer_.kind() == tkLPAREN) {
+            pending_.push_back(PendingOperator{PendingKind::group, Stop, 0});
+            unary = true;
+        } else if (unary && prefix != Stop) {
+            if (prefix == Sub) emit_op1(Lit, 0);
+            pending_.push_back(PendingOperator{PendingKind::prefix, prefix, 0});
+            unary = false;
+        } else {
+            break;
+        }
         lexer_.next_token();
-        check_syntax(parse_primary());
-        emit_op(Not);
-        return true;
-    case tkSTAR:
+        if (unary) check_syntax(starts_unary(lexer_.kind()));
+    }
+    if (unary && lexer_.kind() == tkAMP) parse_reference();
+    else check_syntax(parse_primary());
+    close_operand(base);
+}
+
+// After a primary: emits the prefixes waiting for it, and closes each
+// parenthesis that a ")" now ends, with the prefixes before it.
+void Parser::close_operand(std::size_t base) {
+    for (;;) {
+        while (pending_above(base, PendingKind::prefix)) {
+            emit_op(pending_.back().op);
+            pending_.pop_back();
+        }
+        if (lexer_.kind() != tkRPAREN) return;
+        emit_pending(base, 1);
+        if (!pending_above(base, PendingKind::group)) return;
+        pending_.pop_back();
         lexer_.next_token();
-        check_syntax(parse_primary());
-        emit_op(Fetch);
-        return true;
-    case tkAMP:
-        lexer_.next_token();
-        lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
-        cut_name(lexer_.text(), saved_name_);
-        lexer_.next_token();
-        return parse_address_of();
-    default:
-        return parse_primary();
     }
 }
 
-// primary = tkIDENTIFIER name-suffix | tkNUMBER | tkLPAREN expression tkRPAREN
+// tkAMP tkIDENTIFIER address-of; "&" is current.
+void Parser::parse_reference() {
+    lexer_.next_token();
+    lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
+    cut_name(lexer_.text(), saved_name_);
+    lexer_.next_token();
+    parse_address_of();
+}
+
+// primary = tkIDENTIFIER name-suffix | tkNUMBER | tkLPAREN expression tkRPAREN,
+// of which parse_operand reads the parentheses
 bool Parser::parse_primary() {
     switch (lexer_.kind()) {
     case tkIDENTIFIER:
@@ -129,24 +155,30 @@ bool Parser::parse_primary() {
         emit_op1(Lit, data_operand(static_cast<std::int32_t>(decimal_value(lexer_.text()))));
         lexer_.next_token();
         return true;
-    case tkLPAREN:
-        lexer_.next_token();
-        check_syntax(parse_expression());
-        lexer_.expect(tkRPAREN, "missing tkRPAREN");
-        lexer_.next_token();
-        return true;
     default:
         return false;
     }
 }
 
+// The array symbol of the name just read, when sites are recorded.
+int Parser::recorded_array() const {
+    return facts_ != nullptr ? symbols_.find_global(saved_name_.data()) : 0;
+}
+
+// Emits the Index of an element address, recording its site.
+void Parser::emit_index(int array) {
+    int position = emit_op(Index);
+    if (facts_ != nullptr) facts_->indexes.push_back(IndexSite{position, array});
+}
+
 // The element address of `name [ expression ]`; "[" is current.
 void Parser::emit_element_address() {
     emit_op1(Lvalg, data_operand(symbols_.array_base(saved_name_.data())));
+    int array = recorded_array();
     lexer_.next_token();
     check_syntax(parse_expression());
     lexer_.expect(tkRBRACKET, "missing tkRBRACKET");
-    emit_op(Index);
+    emit_index(array);
 }
 
 // name-suffix = [ tkLBRACKET expression tkRBRACKET | tkLPAREN arguments tkRPAREN ]

@@ -11,12 +11,12 @@ namespace compiler {
 // A local's frame index k becomes its offset N - k + 1 below the frame
 // pointer, N being the frame's size.
 void Parser::record_frame(int symbol, int parameters) {
-    if (frames_ == nullptr) return;
-    FrameRecord frame{symbol, parameters, {}};
+    if (facts_ == nullptr) return;
+    FrameRecord frame{symbol, parameters, function_start_, lexer_.source().line_of(name_start_), {}};
     int size = symbols_.local_count();
     for (int k = 1; k <= size; ++k)
         frame.locals.push_back(LocalRecord{symbols_.get(local_base + k).name, size - k + 1});
-    frames_->push_back(std::move(frame));
+    facts_->frames.push_back(std::move(frame));
 }
 
 std::uint32_t decimal_value(const char* digits) {
@@ -45,6 +45,7 @@ bool Parser::parse_program() {
 bool Parser::parse_declaration() {
     if (lexer_.kind() != tkIDENTIFIER) return false;
     cut_name(lexer_.text(), saved_name_);
+    name_start_ = lexer_.token_start();
     lexer_.next_token();
     if (lexer_.kind() == tkLPAREN) parse_function_definition();
     else check_syntax(parse_variable_declaration());

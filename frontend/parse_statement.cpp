@@ -163,6 +163,7 @@ bool Parser::parse_print_item() {
 // prints a carriage return and a line feed.
 void Parser::emit_string() {
     const char* s = lexer_.text();
+    if (facts_ != nullptr) facts_->strings.push_back(StringSite{lexer_.token_line(), s});
     while (*s != '\0') {
         if (s[0] == '\\' && s[1] == 'n') {
             emit_op1(Lit, 13);
@@ -187,16 +188,18 @@ bool Parser::parse_assignment_or_call() {
         emit_variable_address(saved_name_.data());
         lexer_.next_token();
         return parse_assigned_value();
-    case tkLBRACKET:
+    case tkLBRACKET: {
         emit_op1(Lvalg, data_operand(symbols_.array_base(saved_name_.data())));
+        int array = recorded_array();
         lexer_.next_token();
         check_syntax(parse_expression());
         lexer_.expect(tkRBRACKET, "missing tkRBRACKET");
-        emit_op(Index);
+        emit_index(array);
         lexer_.next_token();
         lexer_.expect(tkEQ, "missing tkEQ");
         lexer_.next_token();
         return parse_assigned_value();
+    }
     case tkLPAREN: {
         lexer_.next_token();
         int s = parse_arguments(saved_name_.data());

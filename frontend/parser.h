@@ -5,7 +5,9 @@
 // begin it (then nothing was consumed or emitted).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "frontend/lexer.h"
@@ -21,7 +23,8 @@ std::uint32_t decimal_value(const char* digits);
 int data_operand(std::int32_t addr);
 
 // The frame of one function definition as parsed: its symbol, its number
-// of parameters, and every parameter and local with its frame offset.
+// of parameters, the position of its Func and the line of its name, and
+// every parameter and local with its frame offset.
 struct LocalRecord {
     Name name;
     int offset;
@@ -29,7 +32,38 @@ struct LocalRecord {
 struct FrameRecord {
     int symbol;
     int parameters;
+    int position;
+    int line;
     std::vector<LocalRecord> locals;
+};
+
+// An Index instruction and the global array symbol it indexes.
+struct IndexSite {
+    int position;
+    int symbol;
+};
+
+// A printed string as written, and the line it starts on.
+struct StringSite {
+    int line;
+    std::string text;
+};
+
+// What a parse can leave for a viewer besides the code.
+struct ParseFacts {
+    std::vector<FrameRecord> frames;  // in code order
+    std::vector<IndexSite> indexes;
+    std::vector<StringSite> strings;
+};
+
+// What waits while an expression is parsed: an infix operator for the end
+// of its right operand, a prefix operator for its primary, an open
+// parenthesis for its ")".
+enum class PendingKind : std::uint8_t { infix, prefix, group };
+struct PendingOperator {
+    PendingKind kind;
+    Opcode op;           // emitted when it is taken off; Stop for a parenthesis
+    std::uint8_t level;  // of an infix operator: 1 (loosest) to 5
 };
 
 class Parser {
@@ -38,8 +72,9 @@ public:
     Parser(const Parser&) = delete;
     Parser& operator=(const Parser&) = delete;
 
-    // When given, each function definition leaves its frame there.
-    void record_frames(std::vector<FrameRecord>* frames) { frames_ = frames; }
+    // When given, each function definition leaves its frame there, and
+    // each array index and printed string its site.
+    void record_facts(ParseFacts* facts) { facts_ = facts; }
 
     // Next free global data address, from 1.
     std::uint32_t data_top() const { return data_top_; }
@@ -64,13 +99,9 @@ public:
 
     // Expressions.
     bool parse_expression();
-    bool parse_conjunction();
-    void parse_or_tail();
-    void parse_and_tail();
-    void parse_relational_tail();
-    void parse_additive_tail();
-    void parse_multiplicative_tail();
-    bool parse_unary();
+    void parse_operand(std::size_t base);
+    void close_operand(std::size_t base);
+    void parse_reference();
     bool parse_primary();
     bool parse_name_suffix();
     bool parse_address_of();
@@ -108,16 +139,22 @@ private:
     bool parse_variable_list_tail();
     bool body_jumps_to_end() const;
     void record_frame(int symbol, int parameters);
+    bool pending_above(std::size_t base, PendingKind kind) const;
+    void emit_pending(std::size_t base, int level);
     void emit_element_address();
+    void emit_index(int array);
+    int recorded_array() const;
     void emit_variable(const char* name, Opcode local_op, Opcode global_op);
 
     Lexer& lexer_;
     Symbols& symbols_;
     CodeBuffer& code_;
-    std::vector<FrameRecord>* frames_ = nullptr;
+    ParseFacts* facts_ = nullptr;
     std::uint32_t data_top_ = 1;
+    std::vector<PendingOperator> pending_;  // of the expressions being parsed, innermost last
     Name saved_name_{};      // the identifier just consumed
     int function_start_ = 0;  // position of the current function's Func
+    int name_start_ = 0;      // the position of the declaration's name
 };
 
 }  // namespace compiler

@@ -38,6 +38,12 @@ void SourceText::start_line() {
     line_start_[static_cast<std::size_t>(line_number_)] = cur_pos_ + 1;
 }
 
+int SourceText::line_of(int pos) const {
+    const int* first = line_start_.data() + 1;
+    const int* last = line_start_.data() + line_number_ + 1;
+    return static_cast<int>(std::upper_bound(first, last, pos) - first);
+}
+
 const char* SourceText::line_text(int n) {
     if (n < 1 || n > line_number_) return nullptr;
     int start = line_start_[static_cast<std::size_t>(n)];

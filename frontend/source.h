@@ -48,6 +48,10 @@ public:
     int end() const { return text_end_; }                    // bytes held
     int line_number() const { return line_number_; }         // 1 + the line ends counted so far
     const std::uint8_t* data() const { return text_.data(); }
+    int line_start(int n) const { return line_start_[static_cast<std::size_t>(n)]; }  // n from 1 to line_number()
+
+    // The line that position `pos` of the text read so far is on.
+    int line_of(int pos) const;
 
     // The text of line `n` without its line end, or nullptr when none is
     // recorded. The text stays until the next call.

@@ -31,7 +31,6 @@ export class CompileLoop {
     this.timer = 0;
     this.compiledAt = 0;
     this.pending = false;
-    this.retries = 0;
   }
 
   onCompile(listener) {
@@ -69,23 +68,14 @@ export class CompileLoop {
     this.compiledAt = performance.now();
   }
 
-  // The compile, or null when the browser's stack ran out: then it is
-  // tried again a little later (by then the browser has optimised the
-  // compiler's code, whose frames are smaller), and the page says so.
+  // The compile, or null when the browser's stack ran out; the page says
+  // so.
   tryCompile(source, name) {
     try {
-      const raw = this.compiler.compile(source, name);
-      this.retries = 0;
-      return raw;
+      return this.compiler.compile(source, name);
     } catch (error) {
       if (!(error instanceof RangeError)) throw error;
-      this.retries += 1;
-      const giveUp = this.retries > 20;
-      this.status(giveUp
-        ? 'The browser ran out of stack: this program nests too deeply to compile in the page.'
-        : 'The program nests deeply: compiling again…');
-      if (!giveUp) this.timer = setTimeout(() => this.compileNow(), 20 * this.retries);
-      else this.retries = 0;
+      this.status('The browser ran out of stack: this program nests too deeply to compile in the page.');
       return null;
     }
   }

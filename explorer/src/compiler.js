@@ -60,8 +60,8 @@ export async function loadCompiler() {
       try {
         jsonPtr = module._explorer_compile(sourcePtr, sourceBytes.length, namePtr);
       } catch (error) {
-        // The browser's own stack ran out (a deeply nested program): the
-        // module's stack goes back to where it was, so it can go on.
+        // Should the browser's own stack run out, the module's stack goes
+        // back to where it was, so it can go on.
         module.stackRestore(stack);
         throw error;
       } finally {
@@ -73,26 +73,6 @@ export async function loadCompiler() {
       return raw;
     },
   };
-}
-
-// Nested expressions and statements recurse in the compiler; the browser
-// first runs WebAssembly with larger stack frames than once it has
-// optimised the code, so a program nested close to the source's limit may
-// run out of stack on the first compiles. Compiling deep nesting a few
-// times when the page is idle lets the browser optimise that code.
-export function warmUp(compiler, rounds = 20) {
-  const deep = `main() { x = ${'('.repeat(1500)}1${')'.repeat(1500)}; ${'if (x) '.repeat(400)}x = 2; }`;
-  const step = () => {
-    for (let i = 0; i < 4 && rounds > 0; ++i, --rounds) {
-      try {
-        compiler.compile(deep, 'warm.c');
-      } catch {
-        // out of stack before the code is optimised: the next round tries again
-      }
-    }
-    if (rounds > 0) setTimeout(step, 5);
-  };
-  setTimeout(step, 0);
 }
 
 // The part of a result that outside tools read: status, stdout and the

@@ -11,7 +11,7 @@
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles) and the page (page: its
 // editor and the source last compiled).
-import { loadCompiler, publicResult, warmUp } from './compiler.js';
+import { loadCompiler, publicResult } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
 import { CompileLoop } from './compile_loop.js';
 import { Outputs } from './outputs.js';
@@ -121,7 +121,6 @@ async function start() {
   // When the first compile is on screen (for the benchmark).
   requestAnimationFrame(() => setTimeout(() => {
     window.explorer.shownAt = performance.now();
-    warmUp(compiler);
   }));
 }
 

@@ -12,7 +12,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launch, openPage, compiledAfter, fragmentOf, root } from './browser.mjs';
+import { launch, openPage, compiledAfter, fragmentOf, pageUrl, root } from './browser.mjs';
 
 const compileBinary = process.env.COMPILE_BINARY || path.join(root, 'build', 'compile');
 
@@ -136,27 +136,79 @@ for (const program of programs()) {
   });
 }
 
-// The deepest nesting a source can hold, opened by a link in a fresh page,
-// so that it is the page's very first compile.
+// The deepest nesting of each kind that a source can hold, opened by a
+// link in a fresh page: its very first compile, which must succeed on the
+// first try (the page does not compile again when the browser's stack runs
+// out) with the CLI's result.
+// Counts, in the page, the calls of the compiler module's compile and the
+// ones that threw (the browser's stack ran out), by wrapping the module as
+// the page creates it.
+function countCompiles() {
+  window.compileCalls = { calls: 0, thrown: 0 };
+  let create;
+  Object.defineProperty(window, 'createCompilerModule', {
+    configurable: true,
+    set: value => { create = value; },
+    get: () => create && (async (...args) => {
+      const module = await create(...args);
+      const compile = module._explorer_compile;
+      module._explorer_compile = (...a) => {
+        window.compileCalls.calls += 1;
+        try {
+          return compile(...a);
+        } catch (error) {
+          window.compileCalls.thrown += 1;
+          throw error;
+        }
+      };
+      return module;
+    }),
+  });
+}
+
+function deepest(head, open, core, close, tail) {
+  const n = Math.floor((10000 - head.length - core.length - tail.length) / (open.length + close.length));
+  return head + open.repeat(n) + core + close.repeat(n) + tail;
+}
 for (const [title, source] of [
-  ['parentheses', `main() { x = ${'('.repeat(4991)}1${')'.repeat(4991)}; }`],
-  ['if statements', `main() { ${'if (x) '.repeat(1426)}x = 1; }`],
+  ['parentheses', deepest('main() { x = ', '(', '1', ')', '; }')],
+  ['negations', deepest('main(){x=', '-(', '1', ')', ';}')],
+  ['complements', deepest('main(){x=', '!(', '1', ')', ';}')],
+  ['right operands', deepest('main(){x=', '1+(', '1', ')', ';}')],
+  ['calls', deepest('f(x){return x;}main(){x=', 'f(', '1', ')', ';}')],
+  ['indexes', deepest('a[1];main(){x=', 'a[', '0', ']', ';}')],
+  ['addresses', deepest('a[1];main(){x=', '&a[', '0', ']', ';}')],
+  ['if statements', deepest('main() { ', 'if (x) ', 'x = 1;', '', ' }')],
+  ['while blocks', deepest('main(){\n', 'while(1){\n', '', '}', '}')],
+  ['else branches', deepest('main(){', 'if(1);else ', ';', '', '}')],
 ]) {
-  test(`page equals CLI at the deepest nesting of ${title}, as the first compile`, async () => {
+  test(`page equals CLI at the deepest nesting of ${title}, on the first compile`, async () => {
     assert.ok(source.length <= 10000 && source.length > 9980, `${source.length} bytes`);
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-deep-'));
     const file = path.join(dir, 'prog.c');
     fs.writeFileSync(file, source, 'latin1');
     const cli = runCli({ file, arg: 'prog.c' });
     fs.rmSync(dir, { recursive: true, force: true });
-    const { page: fresh, problems } = await openPage(browser, fragmentOf(source));
+    const fresh = await browser.newPage();
+    await fresh.evaluateOnNewDocument(countCompiles);
+    const problems = [];
+    fresh.on('pageerror', e => problems.push(String(e)));
+    await fresh.goto(pageUrl(fragmentOf(source)), { waitUntil: 'load' });
+    await fresh.waitForFunction(() => document.documentElement.dataset.ready === 'true');
     const shown = await fresh.evaluate(() => {
       const r = window.explorer.result;
-      return { stdout: r.stdout, status: r.status, files: { out: r.files.out && String.fromCharCode(...r.files.out), lst: r.files.lst, t3: r.files.t3 } };
+      return {
+        compiles: window.compileCalls,
+        status: document.getElementById('status').textContent,
+        result: r && { stdout: r.stdout, status: r.status, files: { out: r.files.out && String.fromCharCode(...r.files.out), lst: r.files.lst, t3: r.files.t3 } },
+      };
     });
-    assert.equal(cli.status, 0);
-    assert.deepEqual(shown, cli);
-    assert.deepEqual(problems, []);
     await fresh.close();
+    assert.equal(cli.status, 0);
+    assert.doesNotMatch(shown.status, /stack/);
+    assert.ok(shown.compiles.calls >= 1);
+    assert.equal(shown.compiles.thrown, 0, 'no compile ran out of stack');
+    assert.deepEqual(shown.result, cli);
+    assert.deepEqual(problems, []);
   });
 }

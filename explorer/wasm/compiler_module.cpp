@@ -111,6 +111,32 @@ void write_problems(JsonWriter& json, const std::vector<compiler::Problem>& prob
     json.close(']');
 }
 
+void write_notes(JsonWriter& json, const std::vector<compiler::Note>& notes) {
+    json.open('[');
+    for (const auto& n : notes) {
+        json.open('{');
+        json.key("line"); json.number(n.line);
+        json.key("text"); json.bytes(n.text);
+        json.close('}');
+    }
+    json.close(']');
+}
+
+// The place to act on a fatal error, or null when the error has none.
+void write_mark(JsonWriter& json, const base::ErrorMark& m) {
+    if (m.kind == base::MarkKind::none) {
+        json.null();
+        return;
+    }
+    json.open('{');
+    json.key("kind"); json.bytes(m.kind == base::MarkKind::at_token ? "atToken" : "expectedAfterPrevious");
+    json.key("line"); json.number(m.line);
+    json.key("column"); json.number(m.column);
+    json.key("offset"); json.number(m.offset);
+    json.key("length"); json.number(m.length);
+    json.close('}');
+}
+
 std::string to_json(const compiler::Result& r) {
     JsonWriter json;
     json.open('{');
@@ -125,6 +151,8 @@ std::string to_json(const compiler::Result& r) {
     json.key("functions"); write_functions(json, r.functions);
     json.key("globals"); write_variables(json, r.globals);
     json.key("errorLine"); json.number(r.error_line);
+    json.key("errorMark"); write_mark(json, r.error_mark);
+    json.key("notes"); write_notes(json, r.notes);
     json.close('}');
     return json.text;
 }
