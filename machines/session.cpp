@@ -8,6 +8,8 @@
 #include "machines/session.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
 #include "machines/track.h"
@@ -54,8 +56,10 @@ struct Session::Impl {
     Track<T3Machine> t3;
     Track<IcodeMachine> icode;
     std::vector<int> breakpoints;
-    std::vector<Leg> legs;
-    Marks marks;
+    std::array<Leg, 2> leg_rows;  // the job: leg_rows[0 .. leg_count)
+    std::size_t leg_count = 0;
+    Marks marks;                  // the breakpoints by line
+    std::size_t agreed = 0;       // the two runs' outputs are the same up to here
     Drive driven = Drive::both;
     Following following = Following::both;
 
@@ -67,6 +71,7 @@ struct Session::Impl {
         t3.step_limit = icode.step_limit = options.step_limit;
         t3.reset();
         icode.reset();
+        find_drives();
         following = initial_following();
     }
 
@@ -129,14 +134,32 @@ struct Session::Impl {
     }
     static Following following_of(Machine m) { return m == Machine::t3 ? Following::t3 : Following::icode; }
 
+    std::span<Leg> legs() { return std::span<Leg>(leg_rows.data(), leg_count); }
+    std::span<const Leg> legs() const { return std::span<const Leg>(leg_rows.data(), leg_count); }
+
+    struct Machines {
+        std::array<Machine, 2> rows{};
+        std::size_t count = 0;
+        std::span<const Machine> all() const { return std::span<const Machine>(rows.data(), count); }
+    };
+
+    Machines single_step;  // a step of one instruction under way: the machines it moves
+
+    // The machines each drive moves, found again when the leader changes.
+    std::array<Machines, 3> drive_rows{};
+    void find_drives() {
+        for (Drive d : {Drive::t3, Drive::icode, Drive::both}) drive_rows[static_cast<std::size_t>(d)] = find_driven(d);
+    }
+    const Machines& driven_machines(Drive d) const { return drive_rows[static_cast<std::size_t>(d) % 3]; }
+
     // The machines a drive moves, the leader first.
-    std::vector<Machine> driven_machines(Drive d) const {
-        std::vector<Machine> out;
+    Machines find_driven(Drive d) const {
+        Machines out;
         const Machine first = leader();
         const Machine second = first == Machine::t3 ? Machine::icode : Machine::t3;
         for (Machine m : {first, second}) {
             const bool wanted = d == Drive::both || (d == Drive::t3) == (m == Machine::t3);
-            if (wanted && loaded(m)) out.push_back(m);
+            if (wanted && loaded(m)) out.rows[out.count++] = m;
         }
         return out;
     }
@@ -145,47 +168,59 @@ struct Session::Impl {
         return loaded(Machine::t3) && loaded(Machine::icode) ? Following::both : following_of(leader());
     }
 
+    // The two outputs are the same. A run's output only grows, the same
+    // on every replay, so how far the two agree is found once.
+    bool same_output() {
+        const std::size_t n = t3.book.out_len;
+        if (icode.book.out_len != n) return false;
+        const std::size_t known = std::min(t3.history.size(), icode.history.size());
+        while (agreed < n && agreed < known && t3.history[agreed] == icode.history[agreed]) ++agreed;
+        return agreed >= n;
+    }
+
     // Both machines stand at the same line and depth with the same output.
-    bool in_step() const {
-        return t3.line() == icode.line() && t3.book.frames.size() == icode.book.frames.size() &&
-               t3.history.compare(0, t3.book.out_len, icode.history, 0, icode.book.out_len) == 0;
+    bool in_step() {
+        return t3.line() == icode.line() && t3.book.frames.size() == icode.book.frames.size() && same_output();
     }
 
     void settle_following() {
-        const std::vector<Machine> ms = driven_machines(driven);
-        if (ms.size() == 2) following = in_step() ? Following::both : following_of(leader());
-        else if (ms.size() == 1) following = following_of(ms.front());
+        const Machines& ms = driven_machines(driven);
+        if (ms.count == 2) following = in_step() ? Following::both : following_of(leader());
+        else if (ms.count == 1) following = following_of(ms.rows[0]);
     }
 
     // ---- starting a control --------------------------------------------
 
     void start(const Request& r) {
-        legs.clear();
+        if (leg_count != 0 || single_step.count != 0) cancel();
         driven = r.drive;
-        marks = marks_for(r);
+        const Machines& ms = driven_machines(r.drive);
+        if (r.control == Control::step) {
+            // one instruction needs no leg: the next advance() ticks each machine
+            single_step = ms;
+            return;
+        }
         if (r.control == Control::reset) {
-            for (Machine m : driven_machines(r.drive)) with(m, [](auto& t) { t.reset(); });
+            for (Machine m : ms.all()) with(m, [](auto& t) { t.reset(); });
             settle_following();
             return;
         }
-        const std::vector<Machine> ms = driven_machines(r.drive);
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            Leg leg = leg_for(r, ms[i]);
+        for (std::size_t i = 0; i < ms.count; ++i) {
+            Leg leg = leg_for(r, ms.rows[i]);
             leg.leashed = i > 0 && leg.kind == LegKind::forward && r.control != Control::step;
-            legs.push_back(leg);
+            leg_rows[leg_count++] = leg;
         }
     }
 
-    Marks marks_for(const Request& r) const {
-        Marks m;
-        auto mark = [&m](int line) {
-            if (line <= 0) return;
-            if (m.size() <= static_cast<std::size_t>(line)) m.resize(static_cast<std::size_t>(line) + 1, false);
-            m[static_cast<std::size_t>(line)] = true;
-        };
-        for (int line : breakpoints) mark(line);
-        if (r.control == Control::run_to_line) mark(r.line);
-        return m;
+    void set_breakpoints(std::vector<int> lines) {
+        breakpoints = std::move(lines);
+        marks.clear();
+        for (int line : breakpoints) {
+            if (line <= 0) continue;
+            const auto l = static_cast<std::size_t>(line);
+            if (marks.size() <= l) marks.resize(l + 1, false);
+            marks[l] = true;
+        }
     }
 
     Leg leg_for(const Request& r, Machine m) const {
@@ -201,8 +236,8 @@ struct Session::Impl {
         case Control::out:
             leg.goal = {.at_breakpoint = true, .at_depth = depth > 0, .depth_most = caller};
             break;
-        case Control::run:
-        case Control::run_to_line: leg.goal = {.at_breakpoint = true}; break;
+        case Control::run: leg.goal = {.at_breakpoint = true}; break;
+        case Control::run_to_line: leg.goal = {.at_breakpoint = true, .extra_line = r.line}; break;
         case Control::back_step:
             leg.kind = LegKind::seek;
             leg.target = now == 0 ? 0 : now - 1;
@@ -235,35 +270,46 @@ struct Session::Impl {
     // Ends the job where it stands; a backward search, which replays
     // earlier states, first goes back to the tick it started from.
     void cancel() {
-        for (Leg& leg : legs) {
+        if (leg_count == 0 && single_step.count == 0) return;
+        for (Leg& leg : legs()) {
             if (leg.finished || !leg.origin) continue;
             leg.kind = LegKind::seek;
             leg.target = *leg.origin;
             leg.approached = false;
             while (!leg.finished) run_leg(leg, UINT64_MAX);
         }
-        if (legs.empty()) return;
-        legs.clear();
+        if (leg_count == 0 && single_step.count == 0) return;
+        leg_count = 0;
+        single_step.count = 0;
         settle_following();
     }
 
     // ---- advancing -----------------------------------------------------
 
     Progress advance(std::uint64_t budget) {
-        if (legs.empty()) return Progress::idle;
+        if (single_step.count != 0) {
+            if (budget == 0) return Progress::running;
+            for (Machine m : single_step.all()) with(m, [](auto& t) { t.tick(); });
+            single_step.count = 0;
+            settle_following();
+            return Progress::done;
+        }
+        if (leg_count == 0) return Progress::idle;
+        std::size_t open = 0;
         while (budget > 0) {
-            std::size_t open = 0;
-            for (const Leg& leg : legs) open += leg.finished ? 0 : 1;
+            open = 0;
+            for (const Leg& leg : legs()) open += leg.finished ? 0 : 1;
             if (open == 0) break;
             const std::uint64_t share = std::max<std::uint64_t>(budget / open, 1);
-            for (Leg& leg : legs) {
+            for (Leg& leg : legs()) {
                 if (leg.finished || budget == 0) continue;
                 const std::uint64_t used = run_leg(leg, std::min(share, budget));
                 budget -= std::min(used, budget);
             }
         }
-        if (std::any_of(legs.begin(), legs.end(), [](const Leg& l) { return !l.finished; })) return Progress::running;
-        legs.clear();
+        for (const Leg& leg : legs())
+            if (!leg.finished) return Progress::running;
+        leg_count = 0;
         settle_following();
         return Progress::done;
     }
@@ -302,7 +348,7 @@ struct Session::Impl {
 
     // The leader's leg, if it is still in the job.
     const Leg* leader_leg() const {
-        return legs.empty() || legs.front().leashed ? nullptr : &legs.front();
+        return leg_count == 0 || leg_rows[0].leashed ? nullptr : &leg_rows[0];
     }
 
     // True when the leashed machine must stop here: its output is no
@@ -475,10 +521,10 @@ std::uint64_t Session::snapshot_interval(Machine m) const {
 void Session::start(const Request& request) { impl_->start(request); }
 Progress Session::advance(std::uint64_t budget) { return impl_->advance(budget); }
 void Session::cancel() { impl_->cancel(); }
-bool Session::busy() const { return !impl_->legs.empty(); }
+bool Session::busy() const { return impl_->leg_count != 0 || impl_->single_step.count != 0; }
 Following Session::following() const { return impl_->following; }
 
-void Session::set_breakpoints(std::vector<int> lines) { impl_->breakpoints = std::move(lines); }
+void Session::set_breakpoints(std::vector<int> lines) { impl_->set_breakpoints(std::move(lines)); }
 const std::vector<int>& Session::breakpoints() const { return impl_->breakpoints; }
 
 void Session::set_step_limit(std::uint64_t limit) {
@@ -502,7 +548,11 @@ void Session::set_history_cap(std::size_t bytes) {
     impl_->t3.timeline.set_cap(bytes);
     impl_->icode.timeline.set_cap(bytes);
 }
-void Session::set_leader(Machine m) { impl_->options.leader = m; }
+void Session::set_leader(Machine m) {
+    cancel();
+    impl_->options.leader = m;
+    impl_->find_drives();
+}
 Machine Session::leader() const { return impl_->leader(); }
 
 const SessionInput& Session::input() const { return impl_->input; }

@@ -33,6 +33,7 @@ struct Goal {
     bool at_breakpoint = false;  // a line start on a marked line, at any depth
     bool at_depth = false;       // any state with at most depth_most calls active
     std::size_t depth_most = SIZE_MAX;
+    int extra_line = 0;          // a temporary breakpoint (0: none)
 };
 
 // Per source line: marked by a breakpoint.
@@ -86,7 +87,8 @@ struct Track {
         if (g.at_depth && shallow) return true;
         const int l = line();
         if (l == 0 || l == book.last_line) return false;
-        if (g.at_breakpoint && static_cast<std::size_t>(l) < marks.size() && marks[static_cast<std::size_t>(l)])
+        if (g.at_breakpoint &&
+            (l == g.extra_line || (static_cast<std::size_t>(l) < marks.size() && marks[static_cast<std::size_t>(l)])))
             return true;
         return g.at_line && shallow;
     }
