@@ -12,6 +12,7 @@
 #include <span>
 #include <utility>
 
+#include "icode/opcodes.h"
 #include "machines/track.h"
 
 namespace machines {
@@ -95,6 +96,32 @@ struct Session::Impl {
             t3.pc_position[pc] = position;
             t3.pc_line[pc] = line_of(input.line_of_position, position);
         }
+        find_t3_runs();
+    }
+
+    // A call, a stop and the end marker run alone; a jump or a return may
+    // end a run but not begin one that goes on past it.
+    static bool alone(T3Op op) {
+        return op == T3Op::jal || op == T3Op::stop || op == T3Op::past_end || op == T3Op::undefined_call;
+    }
+    static bool ends_run(T3Op op) {
+        switch (op) {
+        case T3Op::jmp_always: case T3Op::jmp_eq: case T3Op::jmp_neq: case T3Op::jmp_lt:
+        case T3Op::jmp_le: case T3Op::jmp_gt: case T3Op::jmp_ge: case T3Op::jr: case T3Op::undefined_jump:
+            return true;
+        default:
+            return alone(op);
+        }
+    }
+
+    void find_t3_runs() {
+        const std::vector<T3Instruction>& code = t3.program.code;
+        t3.pc_run.assign(code.size(), 1);
+        for (std::size_t i = code.size(); i-- > 1;) {
+            const std::size_t before = i - 1;
+            if (ends_run(code[before].op) || alone(code[i].op) || t3.pc_line[i] != t3.pc_line[before]) continue;
+            t3.pc_run[before] = std::min<std::uint32_t>(t3.pc_run[i], UINT32_MAX - 1) + 1;
+        }
     }
 
     void load_icode_track() {
@@ -112,6 +139,29 @@ struct Session::Impl {
         for (std::size_t p = 1; p < n; ++p) {
             icode.pc_position[p] = static_cast<int>(p);
             icode.pc_line[p] = line_of(input.line_of_position, static_cast<int>(p));
+        }
+        find_icode_runs();
+    }
+
+    // Of an opcode byte: a call, a function's start, a stop, Undef or no
+    // opcode at all runs alone; a jump or a return may end a run.
+    static bool alone(std::uint8_t op) {
+        return op >= compiler::opcode_count || op == Call || op == Func || op == Stop || op == Undef;
+    }
+    static bool ends_run(std::uint8_t op) { return alone(op) || op == Jmp || op == Jz || op == Ret0 || op == Ret1; }
+
+    void find_icode_runs() {
+        const IcodeProgram& program = icode.program;
+        const std::size_t n = icode.pc_line.size();
+        icode.pc_run.assign(n, 1);
+        for (std::size_t p = n; p-- > 1;) {
+            if (p >= program.code.size() || !program.starts_at(static_cast<int>(p))) continue;
+            const std::uint8_t op = program.code[p];
+            if (ends_run(op)) continue;
+            const std::size_t next = p + static_cast<std::size_t>(compiler::opcode_size(op));
+            if (next >= n || next >= program.code.size() || !program.starts_at(static_cast<int>(next))) continue;
+            if (alone(program.code[next]) || icode.pc_line[next] != icode.pc_line[p]) continue;
+            icode.pc_run[p] = std::min<std::uint32_t>(icode.pc_run[next], UINT32_MAX - 1) + 1;
         }
     }
 
@@ -334,9 +384,9 @@ struct Session::Impl {
                 break;
             }
             const std::size_t printed = track.book.out_len;
-            track.tick();
-            ++used;
-            ++leg.done;
+            const std::uint64_t n = track.ticks(std::min(budget - used, leg.most - leg.done));
+            used += n;
+            leg.done += n;
             if (track.meets(leg.goal, marks) || (leg.leashed && leash_holds(leg, track, printed))) {
                 leg.finished = true;
                 break;
@@ -374,10 +424,8 @@ struct Session::Impl {
             leg.approached = true;
         }
         std::uint64_t used = 0;
-        while (used < budget && track.book.tick < leg.target && !track.ended()) {
-            track.tick();
-            ++used;
-        }
+        while (used < budget && track.book.tick < leg.target && !track.ended())
+            used += track.ticks(std::min(budget - used, leg.target - track.book.tick));
         if (track.book.tick >= leg.target || track.ended()) leg.finished = true;
         return used;
     }
@@ -391,10 +439,12 @@ struct Session::Impl {
             track.restore(leg.from);
             leg.scanning = true;
         }
-        while (used < budget && track.book.tick < end) {
-            if (track.meets(leg.goal, marks)) leg.found = track.book.tick;
-            if (!track.tick()) break;
-            ++used;
+        // a state that meets the goal is stepped past alone: the states of a
+        // batch from one that does not meet it do not meet it either
+        while (used < budget && track.book.tick < end && !track.ended()) {
+            const bool meets = track.meets(leg.goal, marks);
+            if (meets) leg.found = track.book.tick;
+            used += meets ? track.ticks(1) : track.ticks(std::min(budget - used, end - track.book.tick));
         }
         const bool interval_done = track.book.tick >= end || track.ended();
         if (!interval_done) return used;

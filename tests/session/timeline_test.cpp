@@ -62,12 +62,13 @@ Snapshot machine_part(Snapshot s) {
     return n;
 }
 
-// A fresh session taken to the tick one step at a time, from its start.
+// A fresh session taken to the tick one tick at a time (a budget of one
+// per slice runs no batches), from its start.
 Snapshot fresh_at(const machines::SessionInput& in, Machine m, std::uint64_t tick) {
     Session f(in, small_interval(UINT64_MAX / 4));
     machines::Request r{.control = Control::seek, .drive = m == Machine::t3 ? Drive::t3 : Drive::icode};
     r.t3_tick = r.icode_tick = tick;
-    run(f, r, 1 << 20);
+    run(f, r, 1);
     return snapshot(f, m);
 }
 
