@@ -13,22 +13,31 @@
 //   in.line_of_position = ...; in.t3_positions = ...;
 //   in.functions = ...; in.globals = ...;
 //   machines::Session session(std::move(in));  // both machines at their start
-//   session.load_status(m) / load_error(m)     // a file that did not load
+//   session.load_status(m) / load_error(m)     // a file that did not load: the
+//       machine then stands still at its start, status(m) is its load status,
+//       and controls drive only the other one
 //
 //   session.set_breakpoints({4, 9});          // by source line
 //   session.start({.control = machines::Control::line, .drive = machines::Drive::both});
 //   while (session.advance(budget) == machines::Progress::running) {
-//       ... at most `budget` instructions per call (executed or replayed);
-//       ... between calls a pause is session.cancel(), which leaves both
-//       ... machines where they are, a consistent state.
+//       ... at most `budget` instructions per call, executed or replayed
+//       ... (once per run, an error found inside a batch replays up to one
+//       ... snapshot interval more); a page picks a budget that fits its
+//       ... slice of time. Between calls a pause is session.cancel(): a
+//       ... forward control leaves the machines where they stand, a backward
+//       ... search goes back to where it started (at most one interval of
+//       ... replay). busy() tells whether a control is under way.
 //   }
 //   using machines::Machine;
 //   session.where(Machine::t3)   -> {tick, step, line, depth, status}
 //   session.line(m), depth(m), frames(m), output(m), status(m), error(m),
 //   stats(m), position(m); session.t3_state() (registers, flags, memory),
 //   session.icode_state() (stack, bp, rads, retv, memory)
+//   session.frame(m, i) for deep recursion reads one call of depth(m)
+//   session.line_of_pc(m, pc), position_of_pc(m, pc) map every pc
 //   session.following()   -> which machine the last control followed
-//   session.history_bytes(m)  -> the time line's bytes
+//   session.history_bytes(m), snapshot_count(m), snapshot_interval(m)
+//   session.set_step_limit(n) (resets the run), set_history_cap(bytes)
 //
 // A control started while another runs replaces it (the old one is
 // cancelled where it stands). A `run` that never stops costs nothing
