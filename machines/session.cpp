@@ -337,13 +337,20 @@ struct Session::Impl {
     // ---- advancing -----------------------------------------------------
 
     Progress advance(std::uint64_t budget) {
-        if (single_step.count != 0) {
-            if (budget == 0) return Progress::running;
-            for (Machine m : single_step.all()) with(m, [](auto& t) { t.tick(); });
-            single_step.count = 0;
-            settle_following();
-            return Progress::done;
-        }
+        if (single_step.count != 0) return step_once(budget);
+        return advance_legs(budget);
+    }
+
+    // A step of one instruction on each machine it drives.
+    Progress step_once(std::uint64_t budget) {
+        if (budget == 0) return Progress::running;
+        for (Machine m : single_step.all()) with(m, [](auto& t) { t.tick(); });
+        single_step.count = 0;
+        settle_following();
+        return Progress::done;
+    }
+
+    Progress advance_legs(std::uint64_t budget) {
         if (leg_count == 0) return Progress::idle;
         std::size_t open = 0;
         while (budget > 0) {
