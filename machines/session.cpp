@@ -80,6 +80,7 @@ struct Session::Impl {
 
     void load_t3_track() {
         if (!input.has_t3) return;
+        t3.present = true;
         RunResult r;
         t3.loaded = load_t3(input.t3_text, input.t3_name, t3.program, r);
         t3.load_status = r.status;
@@ -126,6 +127,7 @@ struct Session::Impl {
 
     void load_icode_track() {
         if (!input.has_object) return;
+        icode.present = true;
         RunResult r;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.object_bytes.data());
         icode.loaded = load_icode(std::span<const std::uint8_t>(bytes, input.object_bytes.size()),
@@ -535,6 +537,7 @@ std::string_view Session::output(Machine m) const {
 }
 std::optional<int> Session::status(Machine m) const {
     return impl_->with(m, [](const auto& t) -> std::optional<int> {
+        if (!t.present) return std::nullopt;
         if (!t.loaded) return t.load_status;
         if (t.state.end == Event::none) return std::nullopt;
         return t.state.status;

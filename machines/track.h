@@ -57,6 +57,7 @@ struct Track {
 
     Track(std::uint64_t interval, std::size_t cap) : timeline(interval, cap) {}
 
+    bool present = false;  // a file was given
     bool loaded = false;
     int load_status = 0;
     std::string load_error;

@@ -206,6 +206,20 @@ TEST(Stops, AFileThatDoesNotLoadLeavesTheOtherMachineAlone) {
     EXPECT_EQ(s.tick(Machine::t3), 0u);
 }
 
+// A machine given no file stands still with no status; the other runs.
+TEST(Stops, AMachineWithoutAFileStandsStill) {
+    machines::SessionInput in = input_of(calls_program);
+    in.has_object = false;
+    Session s(in);
+    EXPECT_FALSE(s.loaded(Machine::icode));
+    EXPECT_FALSE(s.status(Machine::icode).has_value());
+    run(s, Control::run);
+    EXPECT_EQ(s.output(Machine::t3), "12");
+    EXPECT_EQ(s.status(Machine::t3), 0);
+    EXPECT_EQ(s.tick(Machine::icode), 0u);
+    EXPECT_EQ(s.following(), machines::Following::t3);
+}
+
 // A pause in a search backwards puts the machines back where it started.
 TEST(Stops, ABackwardSearchCancelledGoesBackToItsStart) {
     machines::SessionOptions o;
