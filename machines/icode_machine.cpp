@@ -30,6 +30,11 @@
 
 namespace machines {
 
+using compiler::opcode_count;
+using compiler::opcode_name;
+using compiler::opcode_size;
+using compiler::operand_count;
+
 namespace {
 
 int word_at(std::span<const std::uint8_t> b, std::size_t offset) {
@@ -74,6 +79,7 @@ int operand(const IcodeProgram& p, int at, int k) {
 
 // The first walk: instruction starts, function rows, owners.
 std::string walk_functions(IcodeProgram& p) {
+    using enum compiler::Opcode;
     const auto top = static_cast<std::size_t>(p.code_top);
     p.owner.assign(top, 0);
     p.functions.assign(1, IcodeFunction{});
@@ -108,6 +114,7 @@ std::string walk_functions(IcodeProgram& p) {
 
 // The record of the instruction at `at`.
 IcodeInstruction decode(const IcodeProgram& p, int at) {
+    using enum compiler::Opcode;
     const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
     IcodeInstruction r;
     r.a = operand_count(op) > 0 ? operand(p, at, 0) : 0;

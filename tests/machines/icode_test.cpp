@@ -14,6 +14,9 @@
 namespace machines {
 namespace {
 
+using compiler::Opcode;
+using enum compiler::Opcode;
+
 // Appends instructions; positions count from 1 as in the object file.
 struct Code {
     std::vector<std::uint8_t> bytes;
