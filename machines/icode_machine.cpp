@@ -258,10 +258,15 @@ template <bool Trace, bool Counted>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table);
 
-// The operators that a Lit before them runs with.
-constexpr IcodeOp fused_operators[] = {IcodeOp::index, IcodeOp::add, IcodeOp::sub, IcodeOp::mul,
-                                       IcodeOp::and_,  IcodeOp::or_, IcodeOp::lt,  IcodeOp::le,
-                                       IcodeOp::eq,    IcodeOp::ne,  IcodeOp::ge,  IcodeOp::gt};
+// The operators that take the two top words of the stack and push one
+// word. The interpreter runs each of them in two forms made from its one
+// body (`operate`): on the two top words, and fused with a Lit before it,
+// on the top word and the Lit's operand.
+#define ICODE_OPERATORS(X) X(index) X(add) X(sub) X(mul) X(and_) X(or_) X(lt) X(le) X(eq) X(ne) X(ge) X(gt)
+
+#define ICODE_OPERATION(NAME) IcodeOp::NAME,
+constexpr IcodeOp fused_operators[] = {ICODE_OPERATORS(ICODE_OPERATION)};
+#undef ICODE_OPERATION
 
 bool IcodeProgram::starts_at(int p) const {
     return p >= 1 && p < code_top && record_at[static_cast<std::size_t>(p)] >= 0;
@@ -333,14 +338,25 @@ namespace {
 }
 
 
-inline std::int32_t add_wrapped(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-inline std::int32_t sub_wrapped(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-inline std::int32_t mul_wrapped(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+// Address arithmetic wraps like the words.
+inline std::int32_t add_wrapped(std::int32_t a, std::int32_t b) { return compute<AluOp::add>(a, b); }
+inline std::int32_t sub_wrapped(std::int32_t a, std::int32_t b) { return compute<AluOp::sub>(a, b); }
+
+// x op y of an operator that pops two words and pushes one (Div: y is not 0).
+template <IcodeOp Op>
+[[gnu::always_inline]] inline std::int32_t operate(std::int32_t x, std::int32_t y) {
+    if constexpr (Op == IcodeOp::index || Op == IcodeOp::add) return compute<AluOp::add>(x, y);
+    if constexpr (Op == IcodeOp::sub) return compute<AluOp::sub>(x, y);
+    if constexpr (Op == IcodeOp::mul) return compute<AluOp::mul>(x, y);
+    if constexpr (Op == IcodeOp::div) return compute<AluOp::div>(x, y);
+    if constexpr (Op == IcodeOp::and_) return compute<AluOp::and_>(x, y);
+    if constexpr (Op == IcodeOp::or_) return compute<AluOp::or_>(x, y);
+    if constexpr (Op == IcodeOp::lt) return compare<Cond::lt>(x, y);
+    if constexpr (Op == IcodeOp::le) return compare<Cond::le>(x, y);
+    if constexpr (Op == IcodeOp::eq) return compare<Cond::eq>(x, y);
+    if constexpr (Op == IcodeOp::ne) return compare<Cond::neq>(x, y);
+    if constexpr (Op == IcodeOp::ge) return compare<Cond::ge>(x, y);
+    if constexpr (Op == IcodeOp::gt) return compare<Cond::gt>(x, y);
 }
 
 }  // namespace
@@ -425,8 +441,10 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
         &&nowhere, &&fell_off, &&call_value, &&call_one, &&call_one_value,
         // a Lit and the operator after it in one go (fused_operators order)
-        &&lit_index, &&lit_add, &&lit_sub, &&lit_mul, &&lit_and_, &&lit_or_, &&lit_lt, &&lit_le,
-        &&lit_eq, &&lit_ne, &&lit_ge, &&lit_gt};
+#define ICODE_FUSED_LABEL(NAME) &&lit_##NAME,
+        ICODE_OPERATORS(ICODE_FUSED_LABEL)
+#undef ICODE_FUSED_LABEL
+    };
     static_assert(std::size(labels) ==
                   static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
     if (table) {  // the loader asks where the code of each operation begins
@@ -636,28 +654,24 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
     } while (false)
-// A Lit and the operator after it, without the push and the pop between
-// (only through the records' code addresses, so never when counting one by
-// one); with nothing on the stack for the operator, the Lit alone, and the
-// operator then reports it.
-#define ICODE_LIT_BINARY(NAME, EXPR)                \
-    lit_##NAME: {                                   \
-        if (top <= floor) goto lit;                 \
-        const std::int32_t x = top[-1];             \
-        const std::int32_t y = in->a;               \
-        top[-1] = (EXPR);                           \
-        in += 2;                                    \
-        goto* in->go;                               \
-    }
-#define ICODE_BINARY(NAME, EXPR)                     \
-    NAME: {                                          \
-        ICODE_NEED(2);                               \
-        const std::int32_t y = top[-1];              \
-        const std::int32_t x = top[-2];              \
-        --top;                                       \
-        top[-1] = (EXPR);                            \
-        if constexpr (Trace) *change += format("push %d ", top[-1]); \
-        ICODE_STEP_ON;                               \
+// An operator in its two forms: on the two top words; and with the Lit
+// before it, on the top word and the Lit's operand, without the push and
+// the pop between (only through the records' code addresses, so never when
+// counting one by one). With nothing on the stack for the operator, the
+// fused form runs the Lit alone, and the operator then reports it.
+#define ICODE_OPERATOR(NAME)                                                 \
+    NAME: {                                                                  \
+        ICODE_NEED(2);                                                       \
+        const std::int32_t y = *--top;                                       \
+        top[-1] = operate<IcodeOp::NAME>(top[-1], y);                        \
+        if constexpr (Trace) *change += format("push %d ", top[-1]);         \
+        ICODE_STEP_ON;                                                       \
+    }                                                                        \
+    lit_##NAME: {                                                            \
+        if (top <= floor) goto lit;                                          \
+        top[-1] = operate<IcodeOp::NAME>(top[-1], in->a);                    \
+        in += 2;                                                             \
+        goto* in->go;                                                        \
     }
 
     if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
@@ -732,7 +746,6 @@ set: {
     top = floor;
     ICODE_STEP_ON;
 }
-    ICODE_BINARY(index, add_wrapped(x, y))
 jmp:
     ICODE_JUMP;
     ICODE_NEXT;
@@ -784,47 +797,25 @@ stop:
     s.end = Event::stop;
     s.status = status_stopped;
     ICODE_LEAVE(Event::stop);
-    ICODE_BINARY(add, add_wrapped(x, y))
-    ICODE_BINARY(sub, sub_wrapped(x, y))
-    ICODE_BINARY(mul, mul_wrapped(x, y))
 div: {
     ICODE_NEED(2);
     const std::int32_t y = top[-1], x = top[-2];
     top -= 2;
     if (y == 0) ICODE_FAIL(status_division_by_zero, "division by zero");
-    ICODE_PUSH(wrap(std::int64_t{x} / y));
+    ICODE_PUSH(operate<IcodeOp::div>(x, y));
     ICODE_STEP_ON;
 }
 minus:
     ICODE_NEED(1);
-    top[-1] = sub_wrapped(0, top[-1]);
+    top[-1] = compute<AluOp::sub>(0, top[-1]);
     if constexpr (Trace) *change += format("push %d ", top[-1]);
     ICODE_STEP_ON;
 not_:
     ICODE_NEED(1);
-    top[-1] = ~top[-1];
+    top[-1] = compute<AluOp::xor_>(top[-1], -1);  // the complement
     if constexpr (Trace) *change += format("push %d ", top[-1]);
     ICODE_STEP_ON;
-    ICODE_BINARY(and_, x & y)
-    ICODE_BINARY(or_, x | y)
-    ICODE_BINARY(lt, x < y ? 1 : 0)
-    ICODE_BINARY(le, x <= y ? 1 : 0)
-    ICODE_BINARY(eq, x == y ? 1 : 0)
-    ICODE_BINARY(ne, x != y ? 1 : 0)
-    ICODE_BINARY(ge, x >= y ? 1 : 0)
-    ICODE_BINARY(gt, x > y ? 1 : 0)
-    ICODE_LIT_BINARY(index, add_wrapped(x, y))
-    ICODE_LIT_BINARY(add, add_wrapped(x, y))
-    ICODE_LIT_BINARY(sub, sub_wrapped(x, y))
-    ICODE_LIT_BINARY(mul, mul_wrapped(x, y))
-    ICODE_LIT_BINARY(and_, x & y)
-    ICODE_LIT_BINARY(or_, x | y)
-    ICODE_LIT_BINARY(lt, x < y ? 1 : 0)
-    ICODE_LIT_BINARY(le, x <= y ? 1 : 0)
-    ICODE_LIT_BINARY(eq, x == y ? 1 : 0)
-    ICODE_LIT_BINARY(ne, x != y ? 1 : 0)
-    ICODE_LIT_BINARY(ge, x >= y ? 1 : 0)
-    ICODE_LIT_BINARY(gt, x > y ? 1 : 0)
+    ICODE_OPERATORS(ICODE_OPERATOR)
 print:
 printch: {
     ICODE_NEED(1);
@@ -863,8 +854,7 @@ fell_off:
 #undef ICODE_STEP_ON
 #undef ICODE_REFUND
 #undef ICODE_JUMP
-#undef ICODE_BINARY
-#undef ICODE_LIT_BINARY
+#undef ICODE_OPERATOR
 #undef ICODE_CALL
 #undef ICODE_CALL_ONE
 #undef ICODE_ENTER

@@ -89,26 +89,28 @@ inline std::int32_t wrap(std::int64_t x) {
 // The operations of `add sub mul div and or xor`.
 enum class AluOp : std::uint8_t { add, sub, mul, div, and_, or_, xor_ };
 
-// The result of an operation and whether it overflowed (only add and sub
-// can: a signed result that does not fit in a word).
-struct AluResult {
-    std::int32_t value;
-    bool overflow;
-};
-
-// a op b, wrapped; `b` must not be 0 for div (-2147483648 / -1 wraps to
-// -2147483648).
+// a op b, wrapped, and whether it overflowed (only add and sub can: a
+// signed result that does not fit in a word). `b` must not be 0 for div
+// (-2147483648 / -1 wraps to -2147483648).
 template <AluOp Op>
-[[gnu::always_inline]] inline AluResult compute(std::int32_t a, std::int32_t b) {
-    AluResult r{0, false};
-    if constexpr (Op == AluOp::add) r.overflow = __builtin_add_overflow(a, b, &r.value);
-    if constexpr (Op == AluOp::sub) r.overflow = __builtin_sub_overflow(a, b, &r.value);
-    if constexpr (Op == AluOp::mul) __builtin_mul_overflow(a, b, &r.value);  // wraps; no overflow flag
-    if constexpr (Op == AluOp::div) r.value = wrap(std::int64_t{a} / b);     // truncates toward zero
-    if constexpr (Op == AluOp::and_) r.value = a & b;
-    if constexpr (Op == AluOp::or_) r.value = a | b;
-    if constexpr (Op == AluOp::xor_) r.value = a ^ b;
-    return r;
+[[gnu::always_inline]] inline std::int32_t compute(std::int32_t a, std::int32_t b, bool& overflow) {
+    std::int32_t value = 0;
+    overflow = false;
+    if constexpr (Op == AluOp::add) overflow = __builtin_add_overflow(a, b, &value);
+    if constexpr (Op == AluOp::sub) overflow = __builtin_sub_overflow(a, b, &value);
+    if constexpr (Op == AluOp::mul) __builtin_mul_overflow(a, b, &value);  // wraps; no overflow flag
+    if constexpr (Op == AluOp::div) value = wrap(std::int64_t{a} / b);     // truncates toward zero
+    if constexpr (Op == AluOp::and_) value = a & b;
+    if constexpr (Op == AluOp::or_) value = a | b;
+    if constexpr (Op == AluOp::xor_) value = a ^ b;
+    return value;
+}
+
+// a op b, wrapped.
+template <AluOp Op>
+[[gnu::always_inline]] inline std::int32_t compute(std::int32_t a, std::int32_t b) {
+    bool overflow = false;
+    return compute<Op>(a, b, overflow);
 }
 
 // The flags an operation sets from its result.
@@ -116,18 +118,19 @@ constexpr Flags flags_of(std::int32_t value, bool overflow) { return Flags{value
 
 // Computes a op b and sets the flags from the result.
 inline std::int32_t alu(AluOp op, std::int32_t a, std::int32_t b, Flags& flags) {
-    AluResult r{0, false};
+    std::int32_t r = 0;
+    bool v = false;
     switch (op) {
-    case AluOp::add: r = compute<AluOp::add>(a, b); break;
-    case AluOp::sub: r = compute<AluOp::sub>(a, b); break;
-    case AluOp::mul: r = compute<AluOp::mul>(a, b); break;
-    case AluOp::div: r = compute<AluOp::div>(a, b); break;
-    case AluOp::and_: r = compute<AluOp::and_>(a, b); break;
-    case AluOp::or_: r = compute<AluOp::or_>(a, b); break;
-    case AluOp::xor_: r = compute<AluOp::xor_>(a, b); break;
+    case AluOp::add: r = compute<AluOp::add>(a, b, v); break;
+    case AluOp::sub: r = compute<AluOp::sub>(a, b, v); break;
+    case AluOp::mul: r = compute<AluOp::mul>(a, b, v); break;
+    case AluOp::div: r = compute<AluOp::div>(a, b, v); break;
+    case AluOp::and_: r = compute<AluOp::and_>(a, b, v); break;
+    case AluOp::or_: r = compute<AluOp::or_>(a, b, v); break;
+    case AluOp::xor_: r = compute<AluOp::xor_>(a, b, v); break;
     }
-    flags = flags_of(r.value, r.overflow);
-    return r.value;
+    flags = flags_of(r, v);
+    return r;
 }
 
 // The seven jump conditions.
@@ -150,8 +153,9 @@ enum class Cond : std::uint8_t { always, eq, neq, lt, le, gt, ge };
 // a - b and the condition on them, which is exact for every pair of words.
 template <Cond C>
 [[gnu::always_inline]] inline bool compare(std::int32_t a, std::int32_t b) {
-    const AluResult r = compute<AluOp::sub>(a, b);
-    return condition_holds(C, flags_of(r.value, r.overflow));
+    bool overflow = false;
+    const std::int32_t r = compute<AluOp::sub>(a, b, overflow);
+    return condition_holds(C, flags_of(r, overflow));
 }
 
 // Formats `"text"` with C escapes for the trace.

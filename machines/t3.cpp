@@ -674,9 +674,7 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
         const std::int32_t b_ = (B);                                            \
         if constexpr (AluOp::NAME == AluOp::div)                                \
             if (b_ == 0) T3_FAIL(status_division_by_zero, "division by zero");  \
-        const AluResult r_ = compute<AluOp::NAME>(reg[in->ra], b_);             \
-        flag_result = r_.value;                                                 \
-        flag_overflow = r_.overflow;                                            \
+        flag_result = compute<AluOp::NAME>(reg[in->ra], b_, flag_overflow);     \
         T3_SET(in->rd, flag_result);                                            \
         if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);   \
         ++in;                                                                   \
