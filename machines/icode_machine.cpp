@@ -72,6 +72,17 @@ std::string header_problem(std::span<const std::uint8_t> bytes) {
     return "";
 }
 
+// The header checked, its sizes and the code bytes taken.
+std::string read_header(std::span<const std::uint8_t> bytes, IcodeProgram& p) {
+    std::string problem = header_problem(bytes);
+    if (!problem.empty()) return problem;
+    p.code_top = word_at(bytes, 4);
+    p.data_top = word_at(bytes, 6);
+    p.code.assign(bytes.begin() + 15, bytes.end());  // code[p] = byte at offset 15 + p
+    p.code[0] = 0;
+    return "";
+}
+
 int operand(const IcodeProgram& p, int at, int k) {
     const auto i = static_cast<std::size_t>(at) + 1 + 2 * static_cast<std::size_t>(k);
     return p.code[i] * 256 + p.code[i + 1];
@@ -198,10 +209,9 @@ std::size_t push_room(const std::vector<IcodeInstruction>& records, std::size_t 
 }
 
 // The second walk: every instruction decoded into its record, in code
-// order; then the end record that the last instruction runs into; then a
-// record for each position that a Jmp or Jz names where no instruction
-// starts; then the moves from each record to its jump or call target.
-void decode_all(IcodeProgram& p) {
+// order, then the end record that the last instruction runs into. Returns
+// the number of instructions.
+std::size_t decode_records(IcodeProgram& p) {
     std::vector<IcodeInstruction>& records = p.records;
     records.clear();  // record_at still marks the starts with 0
     for (int at = 1; at < p.code_top; at += opcode_size(p.code[static_cast<std::size_t>(at)])) {
@@ -213,38 +223,64 @@ void decode_all(IcodeProgram& p) {
     end.op = IcodeOp::fell_off;
     end.pos = p.code_top;
     records.push_back(end);
-    const std::size_t count = records.size() - 1;
-    std::vector<std::pair<int, std::int32_t>> nowhere;  // position, its record
-    auto record_of = [&](int target) {
-        if (target >= 1 && target < p.code_top && p.record_at[static_cast<std::size_t>(target)] >= 0)
-            return p.record_at[static_cast<std::size_t>(target)];
-        for (const auto& [pos, index] : nowhere)
+    return records.size() - 1;
+}
+
+bool is_call(IcodeOp op) {
+    return op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
+           op == IcodeOp::call_one_value;
+}
+
+// The record at a jump's or call's target; a position where no instruction
+// starts gets a record of its own (one per position) that reports so.
+class TargetRecords {
+public:
+    explicit TargetRecords(IcodeProgram& p) : p_(p) {}
+    std::int32_t of(int target) {
+        if (target >= 1 && target < p_.code_top && p_.record_at[static_cast<std::size_t>(target)] >= 0)
+            return p_.record_at[static_cast<std::size_t>(target)];
+        for (const auto& [pos, index] : nowhere_)
             if (pos == target) return index;
         IcodeInstruction r;
         r.op = IcodeOp::nowhere;
         r.pos = target;
-        records.push_back(r);
-        nowhere.emplace_back(target, static_cast<std::int32_t>(records.size() - 1));
-        return nowhere.back().second;
-    };
+        p_.records.push_back(r);
+        nowhere_.emplace_back(target, static_cast<std::int32_t>(p_.records.size() - 1));
+        return nowhere_.back().second;
+    }
+
+private:
+    IcodeProgram& p_;
+    std::vector<std::pair<int, std::int32_t>> nowhere_;  // position, its record
+};
+
+// The moves from each of the first `count` records that jumps or calls to
+// the record of its target; a call also gets the record after it, its
+// callee's position, the position it returns to and the highest bp at
+// which its arguments fit in memory.
+void resolve_targets(IcodeProgram& p, std::size_t count) {
+    TargetRecords targets(p);
     constexpr auto bytes = static_cast<std::int32_t>(sizeof(IcodeInstruction));
     for (std::size_t i = 0; i < count; ++i) {
-        const IcodeOp op = records[i].op;
-        int target = 0;
-        if (op == IcodeOp::jmp || op == IcodeOp::jz) target = records[i].a;
-        else if (op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
-                 op == IcodeOp::call_one_value)
-            target = operand(p, records[i].pos, 0);
-        else continue;
-        const std::int32_t to = record_of(target);
-        records[i].link = (to - static_cast<std::int32_t>(i)) * bytes;
-        if (op == IcodeOp::jmp || op == IcodeOp::jz) continue;
-        IcodeInstruction& call = records[i];
-        call.back = static_cast<std::int32_t>(i) + 1;
-        call.callee = target;
-        call.rads = call.pos + 3;
-        call.bp_most = static_cast<std::uint32_t>(base::memory_words - 1 - call.a);  // pv < memory_words
+        const IcodeOp op = p.records[i].op;
+        const bool jump = op == IcodeOp::jmp || op == IcodeOp::jz;
+        if (!jump && !is_call(op)) continue;
+        const int target = jump ? p.records[i].a : operand(p, p.records[i].pos, 0);
+        const std::int32_t to = targets.of(target);  // may add a record
+        IcodeInstruction& r = p.records[i];
+        r.link = (to - static_cast<std::int32_t>(i)) * bytes;
+        if (jump) continue;
+        r.back = static_cast<std::int32_t>(i) + 1;
+        r.callee = target;
+        r.rads = r.pos + 3;
+        r.bp_most = static_cast<std::uint32_t>(base::memory_words - 1 - r.a);  // pv < memory_words
     }
+}
+
+// The room the stack keeps above its top, and each record's run: the
+// records from it to the next one that ends a run.
+void measure_runs(IcodeProgram& p, std::size_t count) {
+    std::vector<IcodeInstruction>& records = p.records;
     p.push_room = push_room(records, count);
     for (std::size_t i = count; i-- > 0;) {  // the end record's run is 1
         const int after = ends_run(records[i].op) ? 0 : records[i + 1].run;
@@ -268,6 +304,22 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 constexpr IcodeOp fused_operators[] = {ICODE_OPERATORS(ICODE_OPERATION)};
 #undef ICODE_OPERATION
 
+// Where the interpreter's code for each record begins; a Lit followed by
+// an operator runs both in one go (a Lit never ends a run, so both are in
+// the same one).
+void thread_records(IcodeProgram& program) {
+    const void* const* code = nullptr;
+    interpret<false, false>(program, nullptr, 0, nullptr, &code);
+    for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
+    constexpr std::size_t first_fused = static_cast<std::size_t>(IcodeOp::call_one_value) + 1;
+    for (std::size_t i = 0; i + 1 < program.records.size(); ++i) {
+        if (program.records[i].op != IcodeOp::lit) continue;
+        const auto* f = std::find(std::begin(fused_operators), std::end(fused_operators), program.records[i + 1].op);
+        if (f != std::end(fused_operators))
+            program.records[i].go = code[first_fused + static_cast<std::size_t>(f - std::begin(fused_operators))];
+    }
+}
+
 bool IcodeProgram::starts_at(int p) const {
     return p >= 1 && p < code_top && record_at[static_cast<std::size_t>(p)] >= 0;
 }
@@ -285,27 +337,13 @@ bool load_icode(std::span<const std::uint8_t> bytes, std::string_view name, Icod
         result.error = format("%s: %s", program.name.c_str(), message.c_str());
         return false;
     };
-    const std::string header = header_problem(bytes);
-    if (!header.empty()) return fail(header);
-    program.code_top = word_at(bytes, 4);
-    program.data_top = word_at(bytes, 6);
-    program.code.assign(bytes.begin() + 15, bytes.end());  // code[p] = byte at offset 15 + p
-    program.code[0] = 0;
-    const std::string problem = walk_functions(program);
+    std::string problem = read_header(bytes, program);
+    if (problem.empty()) problem = walk_functions(program);
     if (!problem.empty()) return fail(problem);
-    decode_all(program);
-    const void* const* code = nullptr;
-    interpret<false, false>(program, nullptr, 0, nullptr, &code);
-    for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
-    // A Lit followed by an operator runs both in one go (a Lit never ends a
-    // run, so both are in the same one).
-    constexpr std::size_t first_fused = static_cast<std::size_t>(IcodeOp::call_one_value) + 1;
-    for (std::size_t i = 0; i + 1 < program.records.size(); ++i) {
-        if (program.records[i].op != IcodeOp::lit) continue;
-        const auto* f = std::find(std::begin(fused_operators), std::end(fused_operators), program.records[i + 1].op);
-        if (f != std::end(fused_operators))
-            program.records[i].go = code[first_fused + static_cast<std::size_t>(f - std::begin(fused_operators))];
-    }
+    const std::size_t count = decode_records(program);
+    resolve_targets(program, count);
+    measure_runs(program, count);
+    thread_records(program);
     return true;
 }
 
