@@ -692,6 +692,29 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
     } while (false)
+// Rval, Rvalg, Fetch: the word at an address pushed.
+#define ICODE_LOAD(ADDRESS)                                             \
+    do {                                                                \
+        const auto a_ = static_cast<std::uint32_t>(ADDRESS);            \
+        ICODE_CHECK_ADDRESS(a_);                                        \
+        ++s.stats.loads;                                                \
+        ICODE_PUSH(mem[a_]);                                            \
+        ICODE_STEP_ON;                                                  \
+    } while (false)
+// A Func: bp up by the frame; where the function calls others, rads kept
+// in the word at bp.
+#define ICODE_FUNC(SAVE)                                                \
+    do {                                                                \
+        bp = add_wrapped(bp, in->a);                                    \
+        if constexpr (Trace) *change += format("bp=%d ", bp);           \
+        if constexpr (SAVE) {                                           \
+            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));        \
+            ++s.stats.stores;                                           \
+            mem[bp] = s.rads;                                           \
+            if constexpr (Trace) trace_store(change, bp, s.rads);       \
+        }                                                               \
+        ICODE_STEP_ON;                                                  \
+    } while (false)
 // An operator in its two forms: on the two top words; and with the Lit
 // before it, on the top word and the Lit's operand, without the push and
 // the pop between (only through the records' code addresses, so never when
@@ -750,28 +773,14 @@ lval:
 lvalg:
     ICODE_PUSH(base::globals_start + in->a);
     ICODE_STEP_ON;
-rval: {
-    const auto a = static_cast<std::uint32_t>(sub_wrapped(bp, in->a));
-    ICODE_CHECK_ADDRESS(a);
-    ++s.stats.loads;
-    ICODE_PUSH(mem[a]);
-    ICODE_STEP_ON;
-}
-rvalg: {
-    const auto a = static_cast<std::uint32_t>(base::globals_start + in->a);
-    ICODE_CHECK_ADDRESS(a);
-    ++s.stats.loads;
-    ICODE_PUSH(mem[a]);
-    ICODE_STEP_ON;
-}
-fetch: {
+rval:
+    ICODE_LOAD(sub_wrapped(bp, in->a));
+rvalg:
+    ICODE_LOAD(base::globals_start + in->a);
+fetch:
     ICODE_NEED(1);
-    const auto a = static_cast<std::uint32_t>(*--top);
-    ICODE_CHECK_ADDRESS(a);
-    ++s.stats.loads;
-    ICODE_PUSH(mem[a]);
-    ICODE_STEP_ON;
-}
+    --top;
+    ICODE_LOAD(top[0]);
 set: {
     ICODE_NEED(2);
     const std::int32_t y = top[-1];
@@ -809,17 +818,9 @@ call_undefined:
 call_nowhere:
     ICODE_FAIL(status_bad_jump, format("position %d holds no Func", operand(p, ICODE_PC, 0)));
 func:
-    bp = add_wrapped(bp, in->a);
-    if constexpr (Trace) *change += format("bp=%d ", bp);
-    ICODE_STEP_ON;
+    ICODE_FUNC(false);
 func_save:
-    bp = add_wrapped(bp, in->a);
-    if constexpr (Trace) *change += format("bp=%d ", bp);
-    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
-    ++s.stats.stores;
-    mem[bp] = s.rads;
-    if constexpr (Trace) trace_store(change, bp, s.rads);
-    ICODE_STEP_ON;
+    ICODE_FUNC(true);
 undef:  // the compiler writes no code for it either
     ICODE_STEP_ON;
 ret1:
@@ -893,6 +894,8 @@ fell_off:
 #undef ICODE_REFUND
 #undef ICODE_JUMP
 #undef ICODE_OPERATOR
+#undef ICODE_LOAD
+#undef ICODE_FUNC
 #undef ICODE_CALL
 #undef ICODE_CALL_ONE
 #undef ICODE_ENTER

@@ -668,6 +668,16 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
         in = code + (TO);                               \
     } while (false)
 #define T3_FLAGS flags_of(flag_result, flag_overflow)
+// rD = the word at an address.
+#define T3_LOAD(ADDRESS)                                                        \
+    do {                                                                        \
+        const std::int32_t a_ = (ADDRESS);                                      \
+        if (!in_memory(a_)) T3_FAIL(status_bad_address, address_message(a_));   \
+        ++s.stats.loads;                                                        \
+        T3_SET(in->rd, mem[a_]);                                                \
+        ++in;                                                                   \
+        T3_NEXT;                                                                \
+    } while (false)
 // rD = rA op B, the flags from the result; a zero divisor fails.
 #define T3_ALU_BODY(NAME, B)                                                    \
     {                                                                           \
@@ -706,22 +716,10 @@ ld_imm:
     T3_SET(in->rd, in->value);
     ++in;
     T3_NEXT;
-ld_mem: {
-    const std::int32_t a = address(reg[in->ra], in->value);
-    if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
-    ++s.stats.loads;
-    T3_SET(in->rd, mem[a]);
-    ++in;
-    T3_NEXT;
-}
-ld_abs: {
-    const std::int32_t a = in->value;
-    if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
-    ++s.stats.loads;
-    T3_SET(in->rd, mem[a]);
-    ++in;
-    T3_NEXT;
-}
+ld_mem:
+    T3_LOAD(address(reg[in->ra], in->value));
+ld_abs:
+    T3_LOAD(in->value);
 st: {
     const std::int32_t a = address(reg[in->ra], in->value);
     if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
@@ -777,6 +775,7 @@ past_end:
 #undef T3_SET
 #undef T3_JUMP
 #undef T3_FLAGS
+#undef T3_LOAD
 #undef T3_ALU_BODY
 #undef T3_ALU
 #undef T3_JMP
