@@ -13,7 +13,12 @@
 // which reports running past the end. Each record also knows how many
 // records its run has (up to the next jump, call, return or stop) and
 // where the interpreter's code for it begins, and the program knows the
-// most words a run can push.
+// most words a run can push. Each of these is a step of its own, in the
+// order load_icode calls them.
+//
+// The interpreter writes each operation once, with its arithmetic and its
+// comparisons from machine.h; the two-word operators run on the stack and,
+// fused with a Lit before them, from the same body (ICODE_OPERATORS).
 //
 // The interpreter follows the frame convention of the compiled code (see the
 // header). Each call opens a new part of the value stack: a function can
@@ -940,5 +945,7 @@ RunResult run_icode_bytes(std::span<const std::uint8_t> bytes, std::string_view 
     run_icode(program, state, options, result);
     return result;
 }
+
+#undef ICODE_OPERATORS
 
 }  // namespace machines

@@ -1,7 +1,9 @@
 // Loader and interpreter of the target machine's assembly text.
 //
-// The loader walks the text line by line through its parts: ".s", the name
-// declarations, ".a 0", ".c ", the code lines and ".e ". Code lines are
+// The loader (T3Loader) walks the text line by line through its parts,
+// one short step per kind of line: ".s", the name declarations, ".a 0",
+// ".c ", the code lines and ".e "; then it resolves the labels and adds the
+// end marker. Code lines are
 // instructions (they begin with a blank), comments (first word starts with
 // ";;"), labels (":name" in column 1) and empty lines. The lines the code
 // generator writes when it cannot translate the program stand in column 1;
@@ -13,9 +15,10 @@
 //
 // The interpreter keeps 32 registers (register 0 reads 0 and drops writes),
 // the flags as the last result and its overflow, and the memory, and runs
-// the decoded instructions with one switch, the budget of steps counted
-// down in a local. A template parameter leaves the trace code out of
-// ordinary runs.
+// the decoded instructions with threaded dispatch, the budget of steps
+// counted down in a local. Each operation is written once; the arithmetic
+// and the jump conditions come from machine.h. A template parameter leaves
+// the trace code out of ordinary runs.
 #include "machines/t3.h"
 
 #include <array>
