@@ -515,7 +515,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     std::int64_t left = budget_steps;
     const std::size_t out_from = s.output.size();
 
-
+// The dispatch and the checks that the operations use: where a run of steps
+// ends, the stack's checks, a push, the step to the next record (by runs or
+// one by one, as Counted says), a jump.
 #define ICODE_PC (in->pos)
 #define ICODE_LOCALS(PC, RECORD)                                                                   \
     IcodeLocals {                                                                                  \
@@ -588,12 +590,17 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         in = moved(in, in->link);                                 \
         ICODE_ROOM;                                               \
     } while (false)
+// The operations whose one body serves several records, then the body of
+// each operation after its label.
+//
 // A Call: the arguments stored into the frame (all at once when they are
 // all there and all go into memory, else one by one until a check fails),
-// a frame row, the callee's part of the stack.
-#define ICODE_CALL(PUSHES)                                                                             \
+// then a frame row, the callee's part of the stack, rads and control at the
+// callee. ONE: the callee has one parameter (known at load, so that the
+// arguments' store is a single word).
+#define ICODE_CALL(PUSHES, ONE)                                                                        \
     do {                                                                                               \
-        const std::int32_t pv = in->a; /* 0 to 65535 */                                                \
+        const std::int32_t pv = (ONE) ? 1 : in->a; /* 0 to 65535 */                                    \
         if (!Trace && static_cast<std::size_t>(top - floor) >= static_cast<std::size_t>(pv) &&         \
             static_cast<std::uint32_t>(bp) <= in->bp_most) {                                           \
             top -= pv;                                                                                 \
@@ -614,12 +621,6 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
                 if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);             \
             }                                                                                          \
         }                                                                                              \
-        ICODE_ENTER(PUSHES);                                                                           \
-    } while (false)
-// The rest of a Call, once the arguments are stored: the frame row, the
-// callee's part of the stack, rads, control at the callee.
-#define ICODE_ENTER(PUSHES)                                                                            \
-    do {                                                                                               \
         ++s.stats.calls;                                                                               \
         if (frame == frames_end) [[unlikely]] {                                                        \
             const auto used = static_cast<std::size_t>(frame - s.frame_rows.data());                   \
@@ -635,16 +636,6 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         in = moved(in, in->link);                                                                      \
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
-    } while (false)
-// A Call of a function with one parameter.
-#define ICODE_CALL_ONE(PUSHES)                                                                         \
-    do {                                                                                               \
-        if (!Trace && top > floor && static_cast<std::uint32_t>(bp) <= in->bp_most) {                  \
-            mem[bp + 1] = *--top;                                                                      \
-            ++s.stats.stores;                                                                          \
-            ICODE_ENTER(PUSHES);                                                                       \
-        }                                                                                              \
-        ICODE_CALL(PUSHES);                                                                            \
     } while (false)
 // A return: Ret1 pops retv; where the function keeps its return position
 // in its frame, rads is read back; bp goes down by the frame, the part of
@@ -811,13 +802,13 @@ jz:
     if constexpr (Trace) *change += "no jump ";
     ICODE_STEP_ON;
 call:
-    ICODE_CALL(false);
+    ICODE_CALL(false, false);
 call_value:
-    ICODE_CALL(true);
+    ICODE_CALL(true, false);
 call_one:
-    ICODE_CALL_ONE(false);
+    ICODE_CALL(false, true);
 call_one_value:
-    ICODE_CALL_ONE(true);
+    ICODE_CALL(true, true);
 call_undefined:
     ICODE_FAIL(status_undefined, "call of a function that is never defined");
 call_nowhere:
@@ -902,8 +893,6 @@ fell_off:
 #undef ICODE_LOAD
 #undef ICODE_FUNC
 #undef ICODE_CALL
-#undef ICODE_CALL_ONE
-#undef ICODE_ENTER
 #undef ICODE_RETURN
 }
 
