@@ -72,11 +72,3 @@ constexpr int operand_count(std::uint8_t op) { return (opcode_size(op) - 1) / 2;
 
 }  // namespace compiler
 
-// The run tools name the instruction set without the namespace.
-using compiler::Opcode;
-using enum compiler::Opcode;
-using compiler::opcode_count;
-using compiler::opcode_name;
-using compiler::opcode_size;
-using compiler::opcode_table;
-using compiler::operand_count;

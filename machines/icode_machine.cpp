@@ -13,7 +13,12 @@
 // which reports running past the end. Each record also knows how many
 // records its run has (up to the next jump, call, return or stop) and
 // where the interpreter's code for it begins, and the program knows the
-// most words a run can push.
+// most words a run can push. Each of these is a step of its own, in the
+// order load_icode calls them.
+//
+// The interpreter writes each operation once, with its arithmetic and its
+// comparisons from machine.h; the two-word operators run on the stack and,
+// fused with a Lit before them, from the same body (ICODE_OPERATORS).
 //
 // The interpreter follows the frame convention of the compiled code (see the
 // header). Each call opens a new part of the value stack: a function can
@@ -29,6 +34,11 @@
 #include "icode/opcodes.h"
 
 namespace machines {
+
+using compiler::opcode_count;
+using compiler::opcode_name;
+using compiler::opcode_size;
+using compiler::operand_count;
 
 namespace {
 
@@ -67,6 +77,17 @@ std::string header_problem(std::span<const std::uint8_t> bytes) {
     return "";
 }
 
+// The header checked, its sizes and the code bytes taken.
+std::string read_header(std::span<const std::uint8_t> bytes, IcodeProgram& p) {
+    std::string problem = header_problem(bytes);
+    if (!problem.empty()) return problem;
+    p.code_top = word_at(bytes, 4);
+    p.data_top = word_at(bytes, 6);
+    p.code.assign(bytes.begin() + 15, bytes.end());  // code[p] = byte at offset 15 + p
+    p.code[0] = 0;
+    return "";
+}
+
 int operand(const IcodeProgram& p, int at, int k) {
     const auto i = static_cast<std::size_t>(at) + 1 + 2 * static_cast<std::size_t>(k);
     return p.code[i] * 256 + p.code[i + 1];
@@ -74,6 +95,7 @@ int operand(const IcodeProgram& p, int at, int k) {
 
 // The first walk: instruction starts, function rows, owners.
 std::string walk_functions(IcodeProgram& p) {
+    using enum compiler::Opcode;
     const auto top = static_cast<std::size_t>(p.code_top);
     p.owner.assign(top, 0);
     p.functions.assign(1, IcodeFunction{});
@@ -108,6 +130,7 @@ std::string walk_functions(IcodeProgram& p) {
 
 // The record of the instruction at `at`.
 IcodeInstruction decode(const IcodeProgram& p, int at) {
+    using enum compiler::Opcode;
     const std::uint8_t op = p.code[static_cast<std::size_t>(at)];
     IcodeInstruction r;
     r.a = operand_count(op) > 0 ? operand(p, at, 0) : 0;
@@ -191,10 +214,9 @@ std::size_t push_room(const std::vector<IcodeInstruction>& records, std::size_t 
 }
 
 // The second walk: every instruction decoded into its record, in code
-// order; then the end record that the last instruction runs into; then a
-// record for each position that a Jmp or Jz names where no instruction
-// starts; then the moves from each record to its jump or call target.
-void decode_all(IcodeProgram& p) {
+// order, then the end record that the last instruction runs into. Returns
+// the number of instructions.
+std::size_t decode_records(IcodeProgram& p) {
     std::vector<IcodeInstruction>& records = p.records;
     records.clear();  // record_at still marks the starts with 0
     for (int at = 1; at < p.code_top; at += opcode_size(p.code[static_cast<std::size_t>(at)])) {
@@ -206,38 +228,64 @@ void decode_all(IcodeProgram& p) {
     end.op = IcodeOp::fell_off;
     end.pos = p.code_top;
     records.push_back(end);
-    const std::size_t count = records.size() - 1;
-    std::vector<std::pair<int, std::int32_t>> nowhere;  // position, its record
-    auto record_of = [&](int target) {
-        if (target >= 1 && target < p.code_top && p.record_at[static_cast<std::size_t>(target)] >= 0)
-            return p.record_at[static_cast<std::size_t>(target)];
-        for (const auto& [pos, index] : nowhere)
+    return records.size() - 1;
+}
+
+bool is_call(IcodeOp op) {
+    return op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
+           op == IcodeOp::call_one_value;
+}
+
+// The record at a jump's or call's target; a position where no instruction
+// starts gets a record of its own (one per position) that reports so.
+class TargetRecords {
+public:
+    explicit TargetRecords(IcodeProgram& p) : p_(p) {}
+    std::int32_t of(int target) {
+        if (target >= 1 && target < p_.code_top && p_.record_at[static_cast<std::size_t>(target)] >= 0)
+            return p_.record_at[static_cast<std::size_t>(target)];
+        for (const auto& [pos, index] : nowhere_)
             if (pos == target) return index;
         IcodeInstruction r;
         r.op = IcodeOp::nowhere;
         r.pos = target;
-        records.push_back(r);
-        nowhere.emplace_back(target, static_cast<std::int32_t>(records.size() - 1));
-        return nowhere.back().second;
-    };
+        p_.records.push_back(r);
+        nowhere_.emplace_back(target, static_cast<std::int32_t>(p_.records.size() - 1));
+        return nowhere_.back().second;
+    }
+
+private:
+    IcodeProgram& p_;
+    std::vector<std::pair<int, std::int32_t>> nowhere_;  // position, its record
+};
+
+// The moves from each of the first `count` records that jumps or calls to
+// the record of its target; a call also gets the record after it, its
+// callee's position, the position it returns to and the highest bp at
+// which its arguments fit in memory.
+void resolve_targets(IcodeProgram& p, std::size_t count) {
+    TargetRecords targets(p);
     constexpr auto bytes = static_cast<std::int32_t>(sizeof(IcodeInstruction));
     for (std::size_t i = 0; i < count; ++i) {
-        const IcodeOp op = records[i].op;
-        int target = 0;
-        if (op == IcodeOp::jmp || op == IcodeOp::jz) target = records[i].a;
-        else if (op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
-                 op == IcodeOp::call_one_value)
-            target = operand(p, records[i].pos, 0);
-        else continue;
-        const std::int32_t to = record_of(target);
-        records[i].link = (to - static_cast<std::int32_t>(i)) * bytes;
-        if (op == IcodeOp::jmp || op == IcodeOp::jz) continue;
-        IcodeInstruction& call = records[i];
-        call.back = static_cast<std::int32_t>(i) + 1;
-        call.callee = target;
-        call.rads = call.pos + 3;
-        call.bp_most = static_cast<std::uint32_t>(base::memory_words - 1 - call.a);  // pv < memory_words
+        const IcodeOp op = p.records[i].op;
+        const bool jump = op == IcodeOp::jmp || op == IcodeOp::jz;
+        if (!jump && !is_call(op)) continue;
+        const int target = jump ? p.records[i].a : operand(p, p.records[i].pos, 0);
+        const std::int32_t to = targets.of(target);  // may add a record
+        IcodeInstruction& r = p.records[i];
+        r.link = (to - static_cast<std::int32_t>(i)) * bytes;
+        if (jump) continue;
+        r.back = static_cast<std::int32_t>(i) + 1;
+        r.callee = target;
+        r.rads = r.pos + 3;
+        r.bp_most = static_cast<std::uint32_t>(base::memory_words - 1 - r.a);  // pv < memory_words
     }
+}
+
+// The room the stack keeps above its top, and each record's run: the
+// records from it to the next one that ends a run.
+void measure_runs(IcodeProgram& p, std::size_t count) {
+    std::vector<IcodeInstruction>& records = p.records;
     p.push_room = push_room(records, count);
     for (std::size_t i = count; i-- > 0;) {  // the end record's run is 1
         const int after = ends_run(records[i].op) ? 0 : records[i + 1].run;
@@ -251,10 +299,31 @@ template <bool Trace, bool Counted>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table);
 
-// The operators that a Lit before them runs with.
-constexpr IcodeOp fused_operators[] = {IcodeOp::index, IcodeOp::add, IcodeOp::sub, IcodeOp::mul,
-                                       IcodeOp::and_,  IcodeOp::or_, IcodeOp::lt,  IcodeOp::le,
-                                       IcodeOp::eq,    IcodeOp::ne,  IcodeOp::ge,  IcodeOp::gt};
+// The operators that take the two top words of the stack and push one
+// word. The interpreter runs each of them in two forms made from its one
+// body (`operate`): on the two top words, and fused with a Lit before it,
+// on the top word and the Lit's operand.
+#define ICODE_OPERATORS(X) X(index) X(add) X(sub) X(mul) X(and_) X(or_) X(lt) X(le) X(eq) X(ne) X(ge) X(gt)
+
+#define ICODE_OPERATION(NAME) IcodeOp::NAME,
+constexpr IcodeOp fused_operators[] = {ICODE_OPERATORS(ICODE_OPERATION)};
+#undef ICODE_OPERATION
+
+// Where the interpreter's code for each record begins; a Lit followed by
+// an operator runs both in one go (a Lit never ends a run, so both are in
+// the same one).
+void thread_records(IcodeProgram& program) {
+    const void* const* code = nullptr;
+    interpret<false, false>(program, nullptr, 0, nullptr, &code);
+    for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
+    constexpr std::size_t first_fused = static_cast<std::size_t>(IcodeOp::call_one_value) + 1;
+    for (std::size_t i = 0; i + 1 < program.records.size(); ++i) {
+        if (program.records[i].op != IcodeOp::lit) continue;
+        const auto* f = std::find(std::begin(fused_operators), std::end(fused_operators), program.records[i + 1].op);
+        if (f != std::end(fused_operators))
+            program.records[i].go = code[first_fused + static_cast<std::size_t>(f - std::begin(fused_operators))];
+    }
+}
 
 bool IcodeProgram::starts_at(int p) const {
     return p >= 1 && p < code_top && record_at[static_cast<std::size_t>(p)] >= 0;
@@ -273,27 +342,13 @@ bool load_icode(std::span<const std::uint8_t> bytes, std::string_view name, Icod
         result.error = format("%s: %s", program.name.c_str(), message.c_str());
         return false;
     };
-    const std::string header = header_problem(bytes);
-    if (!header.empty()) return fail(header);
-    program.code_top = word_at(bytes, 4);
-    program.data_top = word_at(bytes, 6);
-    program.code.assign(bytes.begin() + 15, bytes.end());  // code[p] = byte at offset 15 + p
-    program.code[0] = 0;
-    const std::string problem = walk_functions(program);
+    std::string problem = read_header(bytes, program);
+    if (problem.empty()) problem = walk_functions(program);
     if (!problem.empty()) return fail(problem);
-    decode_all(program);
-    const void* const* code = nullptr;
-    interpret<false, false>(program, nullptr, 0, nullptr, &code);
-    for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
-    // A Lit followed by an operator runs both in one go (a Lit never ends a
-    // run, so both are in the same one).
-    constexpr std::size_t first_fused = static_cast<std::size_t>(IcodeOp::call_one_value) + 1;
-    for (std::size_t i = 0; i + 1 < program.records.size(); ++i) {
-        if (program.records[i].op != IcodeOp::lit) continue;
-        const auto* f = std::find(std::begin(fused_operators), std::end(fused_operators), program.records[i + 1].op);
-        if (f != std::end(fused_operators))
-            program.records[i].go = code[first_fused + static_cast<std::size_t>(f - std::begin(fused_operators))];
-    }
+    const std::size_t count = decode_records(program);
+    resolve_targets(program, count);
+    measure_runs(program, count);
+    thread_records(program);
     return true;
 }
 
@@ -326,14 +381,25 @@ namespace {
 }
 
 
-inline std::int32_t add_wrapped(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-inline std::int32_t sub_wrapped(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-inline std::int32_t mul_wrapped(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+// Address arithmetic wraps like the words.
+inline std::int32_t add_wrapped(std::int32_t a, std::int32_t b) { return compute<AluOp::add>(a, b); }
+inline std::int32_t sub_wrapped(std::int32_t a, std::int32_t b) { return compute<AluOp::sub>(a, b); }
+
+// x op y of an operator that pops two words and pushes one (Div: y is not 0).
+template <IcodeOp Op>
+[[gnu::always_inline]] inline std::int32_t operate(std::int32_t x, std::int32_t y) {
+    if constexpr (Op == IcodeOp::index || Op == IcodeOp::add) return compute<AluOp::add>(x, y);
+    if constexpr (Op == IcodeOp::sub) return compute<AluOp::sub>(x, y);
+    if constexpr (Op == IcodeOp::mul) return compute<AluOp::mul>(x, y);
+    if constexpr (Op == IcodeOp::div) return compute<AluOp::div>(x, y);
+    if constexpr (Op == IcodeOp::and_) return compute<AluOp::and_>(x, y);
+    if constexpr (Op == IcodeOp::or_) return compute<AluOp::or_>(x, y);
+    if constexpr (Op == IcodeOp::lt) return compare<Cond::lt>(x, y);
+    if constexpr (Op == IcodeOp::le) return compare<Cond::le>(x, y);
+    if constexpr (Op == IcodeOp::eq) return compare<Cond::eq>(x, y);
+    if constexpr (Op == IcodeOp::ne) return compare<Cond::neq>(x, y);
+    if constexpr (Op == IcodeOp::ge) return compare<Cond::ge>(x, y);
+    if constexpr (Op == IcodeOp::gt) return compare<Cond::gt>(x, y);
 }
 
 }  // namespace
@@ -418,8 +484,10 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
         &&nowhere, &&fell_off, &&call_value, &&call_one, &&call_one_value,
         // a Lit and the operator after it in one go (fused_operators order)
-        &&lit_index, &&lit_add, &&lit_sub, &&lit_mul, &&lit_and_, &&lit_or_, &&lit_lt, &&lit_le,
-        &&lit_eq, &&lit_ne, &&lit_ge, &&lit_gt};
+#define ICODE_FUSED_LABEL(NAME) &&lit_##NAME,
+        ICODE_OPERATORS(ICODE_FUSED_LABEL)
+#undef ICODE_FUSED_LABEL
+    };
     static_assert(std::size(labels) ==
                   static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
     if (table) {  // the loader asks where the code of each operation begins
@@ -447,7 +515,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     std::int64_t left = budget_steps;
     const std::size_t out_from = s.output.size();
 
-
+// The dispatch and the checks that the operations use: where a run of steps
+// ends, the stack's checks, a push, the step to the next record (by runs or
+// one by one, as Counted says), a jump.
 #define ICODE_PC (in->pos)
 #define ICODE_LOCALS(PC, RECORD)                                                                   \
     IcodeLocals {                                                                                  \
@@ -520,12 +590,17 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         in = moved(in, in->link);                                 \
         ICODE_ROOM;                                               \
     } while (false)
+// The operations whose one body serves several records, then the body of
+// each operation after its label.
+//
 // A Call: the arguments stored into the frame (all at once when they are
 // all there and all go into memory, else one by one until a check fails),
-// a frame row, the callee's part of the stack.
-#define ICODE_CALL(PUSHES)                                                                             \
+// then a frame row, the callee's part of the stack, rads and control at the
+// callee. ONE: the callee has one parameter (known at load, so that the
+// arguments' store is a single word).
+#define ICODE_CALL(PUSHES, ONE)                                                                        \
     do {                                                                                               \
-        const std::int32_t pv = in->a; /* 0 to 65535 */                                                \
+        const std::int32_t pv = (ONE) ? 1 : in->a; /* 0 to 65535 */                                    \
         if (!Trace && static_cast<std::size_t>(top - floor) >= static_cast<std::size_t>(pv) &&         \
             static_cast<std::uint32_t>(bp) <= in->bp_most) {                                           \
             top -= pv;                                                                                 \
@@ -546,12 +621,6 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
                 if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);             \
             }                                                                                          \
         }                                                                                              \
-        ICODE_ENTER(PUSHES);                                                                           \
-    } while (false)
-// The rest of a Call, once the arguments are stored: the frame row, the
-// callee's part of the stack, rads, control at the callee.
-#define ICODE_ENTER(PUSHES)                                                                            \
-    do {                                                                                               \
         ++s.stats.calls;                                                                               \
         if (frame == frames_end) [[unlikely]] {                                                        \
             const auto used = static_cast<std::size_t>(frame - s.frame_rows.data());                   \
@@ -567,16 +636,6 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         in = moved(in, in->link);                                                                      \
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
-    } while (false)
-// A Call of a function with one parameter.
-#define ICODE_CALL_ONE(PUSHES)                                                                         \
-    do {                                                                                               \
-        if (!Trace && top > floor && static_cast<std::uint32_t>(bp) <= in->bp_most) {                  \
-            mem[bp + 1] = *--top;                                                                      \
-            ++s.stats.stores;                                                                          \
-            ICODE_ENTER(PUSHES);                                                                       \
-        }                                                                                              \
-        ICODE_CALL(PUSHES);                                                                            \
     } while (false)
 // A return: Ret1 pops retv; where the function keeps its return position
 // in its frame, rads is read back; bp goes down by the frame, the part of
@@ -629,28 +688,47 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
     } while (false)
-// A Lit and the operator after it, without the push and the pop between
-// (only through the records' code addresses, so never when counting one by
-// one); with nothing on the stack for the operator, the Lit alone, and the
-// operator then reports it.
-#define ICODE_LIT_BINARY(NAME, EXPR)                \
-    lit_##NAME: {                                   \
-        if (top <= floor) goto lit;                 \
-        const std::int32_t x = top[-1];             \
-        const std::int32_t y = in->a;               \
-        top[-1] = (EXPR);                           \
-        in += 2;                                    \
-        goto* in->go;                               \
-    }
-#define ICODE_BINARY(NAME, EXPR)                     \
-    NAME: {                                          \
-        ICODE_NEED(2);                               \
-        const std::int32_t y = top[-1];              \
-        const std::int32_t x = top[-2];              \
-        --top;                                       \
-        top[-1] = (EXPR);                            \
-        if constexpr (Trace) *change += format("push %d ", top[-1]); \
-        ICODE_STEP_ON;                               \
+// Rval, Rvalg, Fetch: the word at an address pushed.
+#define ICODE_LOAD(ADDRESS)                                             \
+    do {                                                                \
+        const auto a_ = static_cast<std::uint32_t>(ADDRESS);            \
+        ICODE_CHECK_ADDRESS(a_);                                        \
+        ++s.stats.loads;                                                \
+        ICODE_PUSH(mem[a_]);                                            \
+        ICODE_STEP_ON;                                                  \
+    } while (false)
+// A Func: bp up by the frame; where the function calls others, rads kept
+// in the word at bp.
+#define ICODE_FUNC(SAVE)                                                \
+    do {                                                                \
+        bp = add_wrapped(bp, in->a);                                    \
+        if constexpr (Trace) *change += format("bp=%d ", bp);           \
+        if constexpr (SAVE) {                                           \
+            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));        \
+            ++s.stats.stores;                                           \
+            mem[bp] = s.rads;                                           \
+            if constexpr (Trace) trace_store(change, bp, s.rads);       \
+        }                                                               \
+        ICODE_STEP_ON;                                                  \
+    } while (false)
+// An operator in its two forms: on the two top words; and with the Lit
+// before it, on the top word and the Lit's operand, without the push and
+// the pop between (only through the records' code addresses, so never when
+// counting one by one). With nothing on the stack for the operator, the
+// fused form runs the Lit alone, and the operator then reports it.
+#define ICODE_OPERATOR(NAME)                                                 \
+    NAME: {                                                                  \
+        ICODE_NEED(2);                                                       \
+        const std::int32_t y = *--top;                                       \
+        top[-1] = operate<IcodeOp::NAME>(top[-1], y);                        \
+        if constexpr (Trace) *change += format("push %d ", top[-1]);         \
+        ICODE_STEP_ON;                                                       \
+    }                                                                        \
+    lit_##NAME: {                                                            \
+        if (top <= floor) goto lit;                                          \
+        top[-1] = operate<IcodeOp::NAME>(top[-1], in->a);                    \
+        in += 2;                                                             \
+        goto* in->go;                                                        \
     }
 
     if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
@@ -691,28 +769,14 @@ lval:
 lvalg:
     ICODE_PUSH(base::globals_start + in->a);
     ICODE_STEP_ON;
-rval: {
-    const auto a = static_cast<std::uint32_t>(sub_wrapped(bp, in->a));
-    ICODE_CHECK_ADDRESS(a);
-    ++s.stats.loads;
-    ICODE_PUSH(mem[a]);
-    ICODE_STEP_ON;
-}
-rvalg: {
-    const auto a = static_cast<std::uint32_t>(base::globals_start + in->a);
-    ICODE_CHECK_ADDRESS(a);
-    ++s.stats.loads;
-    ICODE_PUSH(mem[a]);
-    ICODE_STEP_ON;
-}
-fetch: {
+rval:
+    ICODE_LOAD(sub_wrapped(bp, in->a));
+rvalg:
+    ICODE_LOAD(base::globals_start + in->a);
+fetch:
     ICODE_NEED(1);
-    const auto a = static_cast<std::uint32_t>(*--top);
-    ICODE_CHECK_ADDRESS(a);
-    ++s.stats.loads;
-    ICODE_PUSH(mem[a]);
-    ICODE_STEP_ON;
-}
+    --top;
+    ICODE_LOAD(top[0]);
 set: {
     ICODE_NEED(2);
     const std::int32_t y = top[-1];
@@ -725,7 +789,6 @@ set: {
     top = floor;
     ICODE_STEP_ON;
 }
-    ICODE_BINARY(index, add_wrapped(x, y))
 jmp:
     ICODE_JUMP;
     ICODE_NEXT;
@@ -739,29 +802,21 @@ jz:
     if constexpr (Trace) *change += "no jump ";
     ICODE_STEP_ON;
 call:
-    ICODE_CALL(false);
+    ICODE_CALL(false, false);
 call_value:
-    ICODE_CALL(true);
+    ICODE_CALL(true, false);
 call_one:
-    ICODE_CALL_ONE(false);
+    ICODE_CALL(false, true);
 call_one_value:
-    ICODE_CALL_ONE(true);
+    ICODE_CALL(true, true);
 call_undefined:
     ICODE_FAIL(status_undefined, "call of a function that is never defined");
 call_nowhere:
     ICODE_FAIL(status_bad_jump, format("position %d holds no Func", operand(p, ICODE_PC, 0)));
 func:
-    bp = add_wrapped(bp, in->a);
-    if constexpr (Trace) *change += format("bp=%d ", bp);
-    ICODE_STEP_ON;
+    ICODE_FUNC(false);
 func_save:
-    bp = add_wrapped(bp, in->a);
-    if constexpr (Trace) *change += format("bp=%d ", bp);
-    ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));
-    ++s.stats.stores;
-    mem[bp] = s.rads;
-    if constexpr (Trace) trace_store(change, bp, s.rads);
-    ICODE_STEP_ON;
+    ICODE_FUNC(true);
 undef:  // the compiler writes no code for it either
     ICODE_STEP_ON;
 ret1:
@@ -777,47 +832,25 @@ stop:
     s.end = Event::stop;
     s.status = status_stopped;
     ICODE_LEAVE(Event::stop);
-    ICODE_BINARY(add, add_wrapped(x, y))
-    ICODE_BINARY(sub, sub_wrapped(x, y))
-    ICODE_BINARY(mul, mul_wrapped(x, y))
 div: {
     ICODE_NEED(2);
     const std::int32_t y = top[-1], x = top[-2];
     top -= 2;
     if (y == 0) ICODE_FAIL(status_division_by_zero, "division by zero");
-    ICODE_PUSH(wrap(std::int64_t{x} / y));
+    ICODE_PUSH(operate<IcodeOp::div>(x, y));
     ICODE_STEP_ON;
 }
 minus:
     ICODE_NEED(1);
-    top[-1] = sub_wrapped(0, top[-1]);
+    top[-1] = compute<AluOp::sub>(0, top[-1]);
     if constexpr (Trace) *change += format("push %d ", top[-1]);
     ICODE_STEP_ON;
 not_:
     ICODE_NEED(1);
-    top[-1] = ~top[-1];
+    top[-1] = compute<AluOp::xor_>(top[-1], -1);  // the complement
     if constexpr (Trace) *change += format("push %d ", top[-1]);
     ICODE_STEP_ON;
-    ICODE_BINARY(and_, x & y)
-    ICODE_BINARY(or_, x | y)
-    ICODE_BINARY(lt, x < y ? 1 : 0)
-    ICODE_BINARY(le, x <= y ? 1 : 0)
-    ICODE_BINARY(eq, x == y ? 1 : 0)
-    ICODE_BINARY(ne, x != y ? 1 : 0)
-    ICODE_BINARY(ge, x >= y ? 1 : 0)
-    ICODE_BINARY(gt, x > y ? 1 : 0)
-    ICODE_LIT_BINARY(index, add_wrapped(x, y))
-    ICODE_LIT_BINARY(add, add_wrapped(x, y))
-    ICODE_LIT_BINARY(sub, sub_wrapped(x, y))
-    ICODE_LIT_BINARY(mul, mul_wrapped(x, y))
-    ICODE_LIT_BINARY(and_, x & y)
-    ICODE_LIT_BINARY(or_, x | y)
-    ICODE_LIT_BINARY(lt, x < y ? 1 : 0)
-    ICODE_LIT_BINARY(le, x <= y ? 1 : 0)
-    ICODE_LIT_BINARY(eq, x == y ? 1 : 0)
-    ICODE_LIT_BINARY(ne, x != y ? 1 : 0)
-    ICODE_LIT_BINARY(ge, x >= y ? 1 : 0)
-    ICODE_LIT_BINARY(gt, x > y ? 1 : 0)
+    ICODE_OPERATORS(ICODE_OPERATOR)
 print:
 printch: {
     ICODE_NEED(1);
@@ -856,11 +889,10 @@ fell_off:
 #undef ICODE_STEP_ON
 #undef ICODE_REFUND
 #undef ICODE_JUMP
-#undef ICODE_BINARY
-#undef ICODE_LIT_BINARY
+#undef ICODE_OPERATOR
+#undef ICODE_LOAD
+#undef ICODE_FUNC
 #undef ICODE_CALL
-#undef ICODE_CALL_ONE
-#undef ICODE_ENTER
 #undef ICODE_RETURN
 }
 
@@ -902,5 +934,7 @@ RunResult run_icode_bytes(std::span<const std::uint8_t> bytes, std::string_view 
     run_icode(program, state, options, result);
     return result;
 }
+
+#undef ICODE_OPERATORS
 
 }  // namespace machines

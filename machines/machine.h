@@ -71,7 +71,12 @@ struct RunResult {
     Stats stats;
 };
 
-// Wrapping 32-bit arithmetic; the flags word holds zero, negative, overflow.
+// The word arithmetic and the jump conditions of both machines, inline so
+// that each interpreter's operations compile to a few native instructions:
+// the target's ALU instructions and jumps, the icode machine's operators
+// and comparisons all come from here.
+//
+// Words are signed 32-bit and wrap; the flags are zero, negative, overflow.
 struct Flags {
     bool z = false, n = false, v = false;
 };
@@ -84,13 +89,74 @@ inline std::int32_t wrap(std::int64_t x) {
 // The operations of `add sub mul div and or xor`.
 enum class AluOp : std::uint8_t { add, sub, mul, div, and_, or_, xor_ };
 
-// Computes a op b with wrapping and sets the flags from the result; only add
-// and sub can set overflow. `b` must not be 0 for div.
-std::int32_t alu(AluOp op, std::int32_t a, std::int32_t b, Flags& flags);
+// a op b, wrapped, and whether it overflowed (only add and sub can: a
+// signed result that does not fit in a word). `b` must not be 0 for div
+// (-2147483648 / -1 wraps to -2147483648).
+template <AluOp Op>
+[[gnu::always_inline]] inline std::int32_t compute(std::int32_t a, std::int32_t b, bool& overflow) {
+    std::int32_t value = 0;
+    overflow = false;
+    if constexpr (Op == AluOp::add) overflow = __builtin_add_overflow(a, b, &value);
+    if constexpr (Op == AluOp::sub) overflow = __builtin_sub_overflow(a, b, &value);
+    if constexpr (Op == AluOp::mul) __builtin_mul_overflow(a, b, &value);  // wraps; no overflow flag
+    if constexpr (Op == AluOp::div) value = wrap(std::int64_t{a} / b);     // truncates toward zero
+    if constexpr (Op == AluOp::and_) value = a & b;
+    if constexpr (Op == AluOp::or_) value = a | b;
+    if constexpr (Op == AluOp::xor_) value = a ^ b;
+    return value;
+}
+
+// a op b, wrapped.
+template <AluOp Op>
+[[gnu::always_inline]] inline std::int32_t compute(std::int32_t a, std::int32_t b) {
+    bool overflow = false;
+    return compute<Op>(a, b, overflow);
+}
+
+// The flags an operation sets from its result.
+constexpr Flags flags_of(std::int32_t value, bool overflow) { return Flags{value == 0, value < 0, overflow}; }
+
+// Computes a op b and sets the flags from the result.
+inline std::int32_t alu(AluOp op, std::int32_t a, std::int32_t b, Flags& flags) {
+    std::int32_t r = 0;
+    bool v = false;
+    switch (op) {
+    case AluOp::add: r = compute<AluOp::add>(a, b, v); break;
+    case AluOp::sub: r = compute<AluOp::sub>(a, b, v); break;
+    case AluOp::mul: r = compute<AluOp::mul>(a, b, v); break;
+    case AluOp::div: r = compute<AluOp::div>(a, b, v); break;
+    case AluOp::and_: r = compute<AluOp::and_>(a, b, v); break;
+    case AluOp::or_: r = compute<AluOp::or_>(a, b, v); break;
+    case AluOp::xor_: r = compute<AluOp::xor_>(a, b, v); break;
+    }
+    flags = flags_of(r, v);
+    return r;
+}
 
 // The seven jump conditions.
 enum class Cond : std::uint8_t { always, eq, neq, lt, le, gt, ge };
-bool condition_holds(Cond c, const Flags& f);
+
+[[gnu::always_inline]] constexpr bool condition_holds(Cond c, const Flags& f) {
+    switch (c) {
+    case Cond::always: return true;
+    case Cond::eq: return f.z;
+    case Cond::neq: return !f.z;
+    case Cond::lt: return f.n != f.v;
+    case Cond::le: return f.z || f.n != f.v;
+    case Cond::gt: return !f.z && f.n == f.v;
+    case Cond::ge: return f.n == f.v;
+    }
+    return false;
+}
+
+// Whether `a c b` holds, decided as the target decides it: the flags of
+// a - b and the condition on them, which is exact for every pair of words.
+template <Cond C>
+[[gnu::always_inline]] inline bool compare(std::int32_t a, std::int32_t b) {
+    bool overflow = false;
+    const std::int32_t r = compute<AluOp::sub>(a, b, overflow);
+    return condition_holds(C, flags_of(r, overflow));
+}
 
 // Formats `"text"` with C escapes for the trace.
 std::string quoted(const std::string& s);

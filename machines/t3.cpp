@@ -1,7 +1,9 @@
 // Loader and interpreter of the target machine's assembly text.
 //
-// The loader walks the text line by line through its parts: ".s", the name
-// declarations, ".a 0", ".c ", the code lines and ".e ". Code lines are
+// The loader (T3Loader) walks the text line by line through its parts,
+// one short step per kind of line: ".s", the name declarations, ".a 0",
+// ".c ", the code lines and ".e "; then it resolves the labels and adds the
+// end marker. Code lines are
 // instructions (they begin with a blank), comments (first word starts with
 // ";;"), labels (":name" in column 1) and empty lines. The lines the code
 // generator writes when it cannot translate the program stand in column 1;
@@ -13,9 +15,10 @@
 //
 // The interpreter keeps 32 registers (register 0 reads 0 and drops writes),
 // the flags as the last result and its overflow, and the memory, and runs
-// the decoded instructions with one switch, the budget of steps counted
-// down in a local. A template parameter leaves the trace code out of
-// ordinary runs.
+// the decoded instructions with threaded dispatch, the budget of steps
+// counted down in a local. Each operation is written once; the arithmetic
+// and the jump conditions come from machine.h. A template parameter leaves
+// the trace code out of ordinary runs.
 #include "machines/t3.h"
 
 #include <array>
@@ -302,146 +305,223 @@ const SourceNote& T3Program::source_line(std::size_t i) const {
     return notes[static_cast<std::size_t>(note[i])];
 }
 
-bool load_t3(std::string_view text, std::string_view name, T3Program& program, RunResult& result) {
-    program = T3Program{};
-    program.name = std::string(name);
-    const std::string& file = program.name;
-    if (is_object_file(text)) {
-        result.status = status_bad_line;
-        result.error = file + ": an object file, not an assembly text: icoderun runs it";
+namespace {
+
+// One line of the text that is not empty, without its line end, its
+// trailing blanks and a CR.
+struct Line {
+    int number = 0;  // from 1
+    std::string_view text;
+    std::vector<std::string_view> words;
+
+    bool indented() const { return is_blank(text[0]); }
+    bool comment() const { return words[0].substr(0, 2) == ";;"; }
+};
+
+// The lines of a text one by one, counting the empty ones it skips.
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : text_(text) {}
+
+    bool next(Line& line) {
+        while (pos_ < text_.size()) {
+            std::size_t eol = text_.find('\n', pos_);
+            if (eol == std::string_view::npos) eol = text_.size();
+            std::string_view t = text_.substr(pos_, eol - pos_);
+            pos_ = eol + 1;
+            ++number_;
+            while (!t.empty() && (is_blank(t.back()) || t.back() == '\r')) t.remove_suffix(1);
+            if (t.empty()) continue;
+            line = Line{number_, t, split_words(t)};
+            return true;
+        }
         return false;
     }
-    auto fail = [&](int line, const std::string& message) {
-        result.status = status_bad_line;
-        result.error = format("%s:%d: %s", file.c_str(), line, message.c_str());
-        return false;
-    };
+    int lines_read() const { return number_; }
 
-    enum class Part { start, names, data, code, end } part = Part::start;
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    int number_ = 0;
+};
+
+// The words of an instruction line before its comment.
+std::vector<std::string_view> without_comment(std::vector<std::string_view> words) {
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (words[i].substr(0, 2) == ";;") {
+            words.resize(i);
+            break;
+        }
+    return words;
+}
+
+// Reads a text part by part: the header (".s", the names, ".a 0", ".c "),
+// the code lines (instructions, labels, comments with their source notes)
+// up to ".e "; then resolves the labels and adds the end marker.
+class T3Loader {
+public:
+    T3Loader(T3Program& program, RunResult& result) : program_(program), result_(result), notes_(program) {}
+
+    bool load(std::string_view text) {
+        LineReader lines(text);
+        Line line;
+        while (lines.next(line))
+            if (!take(line)) return false;
+        if (part_ != Part::end)
+            return fail(std::max(lines.lines_read(), 1), part_ == Part::start
+                                                        ? "the text is empty, expected the header line .s"
+                                                        : "the text ends without its closing .e line");
+        resolve_labels();
+        add_end_marker();
+        return true;
+    }
+
+private:
+    enum class Part { start, names, data, code, end };
     struct Place {
         std::uint32_t index;  // instruction index the label stands before
         int line;
     };
-    std::unordered_map<std::string, Place> labels;
-    NoteKeeper notes(program);
 
-    int line_no = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t eol = text.find('\n', pos);
-        if (eol == std::string_view::npos) eol = text.size();
-        std::string_view line = text.substr(pos, eol - pos);
-        pos = eol + 1;
-        ++line_no;
-        while (!line.empty() && (is_blank(line.back()) || line.back() == '\r'))
-            line.remove_suffix(1);
-        if (line.empty()) continue;
-        const std::vector<std::string_view> words = split_words(line);
-        const bool indented = is_blank(line[0]);
-        const bool comment = words[0].substr(0, 2) == ";;";
+    bool fail(int line, const std::string& message) {
+        result_.status = status_bad_line;
+        result_.error = format("%s:%d: %s", program_.name.c_str(), line, message.c_str());
+        return false;
+    }
 
-        if (part == Part::end) return fail(line_no, "text after the closing .e line");
-        if (part == Part::start) {
-            if (line != ".s") return fail(line_no, "expected the header line .s");
-            part = Part::names;
-            continue;
+    bool take(const Line& l) {
+        if (part_ == Part::end) return fail(l.number, "text after the closing .e line");
+        if (part_ == Part::start) return start_line(l);
+        if (l.comment()) {
+            if (part_ == Part::code) comment_line(l);
+            return true;
         }
-        if (comment) {
-            int source_line = 0;
-            std::string_view source_text;
-            if (part != Part::code)
-                continue;
-            if (parse_source_comment(line, words, source_line, source_text))
-                notes.source_comment(source_line, source_text);
-            else if (is_instruction_comment(words))
-                notes.instruction_comment(words);
-            else
-                notes.other_line();
-            continue;
+        if (part_ == Part::names) return name_line(l);
+        if (part_ == Part::data) return data_line(l);
+        return code_line(l);
+    }
+
+    // The header.
+    bool start_line(const Line& l) {
+        if (l.text != ".s") return fail(l.number, "expected the header line .s");
+        part_ = Part::names;
+        return true;
+    }
+    bool name_line(const Line& l) {
+        if (l.words.size() == 2 && l.words[0] == ".a") {
+            if (l.words[1] != "0") return fail(l.number, "expected .a 0");
+            part_ = Part::data;
+            return true;
         }
-        if (part == Part::names) {
-            if (words.size() == 2 && words[0] == ".a") {
-                if (words[1] != "0") return fail(line_no, "expected .a 0");
-                part = Part::data;
-                continue;
-            }
-            if (!indented || words.size() != 2)
-                return fail(line_no, "expected a name and its number, or .a 0");
-            std::int32_t number = 0;
-            if (!parse_number(words[1], number)) return fail(line_no, "expected a name and its number");
-            const NamedNumber* known = find_name(words[0]);
-            if (!known) return fail(line_no, "unknown name in the header");
-            if (known->number != number)
-                return fail(line_no, format("%s is %d on this machine", known->name, known->number));
-            continue;
+        if (!l.indented() || l.words.size() != 2)
+            return fail(l.number, "expected a name and its number, or .a 0");
+        std::int32_t number = 0;
+        if (!parse_number(l.words[1], number)) return fail(l.number, "expected a name and its number");
+        const NamedNumber* known = find_name(l.words[0]);
+        if (!known) return fail(l.number, "unknown name in the header");
+        if (known->number != number)
+            return fail(l.number, format("%s is %d on this machine", known->name, known->number));
+        return true;
+    }
+    bool data_line(const Line& l) {
+        if (l.text != ".c") return fail(l.number, "expected .c");
+        part_ = Part::code;
+        return true;
+    }
+
+    // The code part.
+    bool code_line(const Line& l) {
+        if (l.text == ".e") {
+            part_ = Part::end;
+            program_.end_line = l.number;
+            return true;
         }
-        if (part == Part::data) {
-            if (line != ".c") return fail(line_no, "expected .c");
-            part = Part::code;
-            continue;
-        }
-        // the code part
-        if (line == ".e") {
-            part = Part::end;
-            program.end_line = line_no;
-            continue;
-        }
-        if (line[0] == ':') {
-            std::string label(line.substr(1));
-            if (label.empty() || words.size() != 1)
-                return fail(line_no, "a label line is a colon and one name");
-            auto [it, fresh] =
-                labels.emplace(label, Place{static_cast<std::uint32_t>(program.code.size()), line_no});
-            if (!fresh)
-                return fail(line_no, format("label %s is defined twice (first on line %d)",
-                                            label.c_str(), it->second.line));
-            notes.other_line();
-            continue;
-        }
-        if (!indented) {
-            for (const char* d : compiler_diagnostics)
-                if (line == d)
-                    return fail(line_no, format("%s: the compiler could not translate the program", d));
-            return fail(line_no, "cannot read this line");
-        }
-        std::vector<std::string_view> ins = words;
-        for (std::size_t i = 0; i < ins.size(); ++i)
-            if (ins[i].substr(0, 2) == ";;") {
-                ins.resize(i);
-                break;
-            }
+        if (l.text[0] == ':') return label_line(l);
+        if (!l.indented()) return unreadable_line(l);
+        return instruction_line(l);
+    }
+    void comment_line(const Line& l) {
+        int source_line = 0;
+        std::string_view source_text;
+        if (parse_source_comment(l.text, l.words, source_line, source_text))
+            notes_.source_comment(source_line, source_text);
+        else if (is_instruction_comment(l.words))
+            notes_.instruction_comment(l.words);
+        else
+            notes_.other_line();
+    }
+    bool label_line(const Line& l) {
+        std::string label(l.text.substr(1));
+        if (label.empty() || l.words.size() != 1) return fail(l.number, "a label line is a colon and one name");
+        auto [it, fresh] =
+            labels_.emplace(label, Place{static_cast<std::uint32_t>(program_.code.size()), l.number});
+        if (!fresh)
+            return fail(l.number,
+                        format("label %s is defined twice (first on line %d)", label.c_str(), it->second.line));
+        notes_.other_line();
+        return true;
+    }
+    bool unreadable_line(const Line& l) {
+        for (const char* d : compiler_diagnostics)
+            if (l.text == d) return fail(l.number, format("%s: the compiler could not translate the program", d));
+        return fail(l.number, "cannot read this line");
+    }
+    bool instruction_line(const Line& l) {
+        const std::vector<std::string_view> ins = without_comment(l.words);
         T3Instruction in;
-        in.line = line_no;
-        std::string problem = decode(ins, in);
-        if (!problem.empty()) return fail(line_no, "cannot read this line: " + problem);
+        in.line = l.number;
+        const std::string problem = decode(ins, in);
+        if (!problem.empty()) return fail(l.number, "cannot read this line: " + problem);
         const bool names_label = in.op == T3Op::jal || (in.op >= T3Op::jmp_always && in.op <= T3Op::jmp_ge);
         if (writes_register(in.op) && in.rd == 0) in.rd = rz_sink;
-        if (in.op == T3Op::jal) in.value = static_cast<std::int32_t>(program.code.size()) + 1;
-        program.code.push_back(in);
-        program.text.push_back(join(ins));
-        program.label.emplace_back(names_label ? ins[2] : "");
-        notes.instruction(in);
+        if (in.op == T3Op::jal) in.value = static_cast<std::int32_t>(program_.code.size()) + 1;
+        program_.code.push_back(in);
+        program_.text.push_back(join(ins));
+        program_.label.emplace_back(names_label ? ins[2] : "");
+        notes_.instruction(in);
+        return true;
     }
-    if (part != Part::end)
-        return fail(line_no == 0 ? 1 : line_no, part == Part::start
-                                                    ? "the text is empty, expected the header line .s"
-                                                    : "the text ends without its closing .e line");
-    for (std::size_t i = 0; i < program.code.size(); ++i) {
-        if (program.label[i].empty()) continue;
-        T3Instruction& in = program.code[i];
-        auto it = labels.find(program.label[i]);
-        if (it != labels.end())
-            in.target = it->second.index;
-        else
-            in.op = in.op == T3Op::jal ? T3Op::undefined_call : T3Op::undefined_jump;
+
+    // A jump or call to a label that no line defines becomes an operation
+    // that reports it when it is executed.
+    void resolve_labels() {
+        for (std::size_t i = 0; i < program_.code.size(); ++i) {
+            if (program_.label[i].empty()) continue;
+            T3Instruction& in = program_.code[i];
+            auto it = labels_.find(program_.label[i]);
+            if (it != labels_.end())
+                in.target = it->second.index;
+            else
+                in.op = in.op == T3Op::jal ? T3Op::undefined_call : T3Op::undefined_jump;
+        }
     }
-    // The end marker: running into it is running past the last instruction.
-    T3Instruction end;
-    end.op = T3Op::past_end;
-    end.line = program.code.empty() ? program.end_line : program.code.back().line;
-    program.code.push_back(end);
-    program.note.push_back(program.note.empty() ? 0 : program.note.back());
-    return true;
+    // Running into the end marker is running past the last instruction.
+    void add_end_marker() {
+        T3Instruction end;
+        end.op = T3Op::past_end;
+        end.line = program_.code.empty() ? program_.end_line : program_.code.back().line;
+        program_.code.push_back(end);
+        program_.note.push_back(program_.note.empty() ? 0 : program_.note.back());
+    }
+
+    T3Program& program_;
+    RunResult& result_;
+    NoteKeeper notes_;
+    Part part_ = Part::start;
+    std::unordered_map<std::string, Place> labels_;
+};
+
+}  // namespace
+
+bool load_t3(std::string_view text, std::string_view name, T3Program& program, RunResult& result) {
+    program = T3Program{};
+    program.name = std::string(name);
+    if (is_object_file(text)) {
+        result.status = status_bad_line;
+        result.error = program.name + ": an object file, not an assembly text: icoderun runs it";
+        return false;
+    }
+    return T3Loader(program, result).load(text);
 }
 
 namespace {
@@ -481,41 +561,12 @@ inline std::int32_t address(std::int32_t base_word, std::int32_t d) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(base_word) + static_cast<std::uint32_t>(d));
 }
 
-// The wrapped result of a op b, and whether add or sub overflowed.
-template <AluOp Op>
-inline std::int32_t compute(std::int32_t a, std::int32_t b, bool& overflow) {
-    std::int32_t r = 0;
-    overflow = false;
-    if constexpr (Op == AluOp::add) overflow = __builtin_add_overflow(a, b, &r);
-    if constexpr (Op == AluOp::sub) overflow = __builtin_sub_overflow(a, b, &r);
-    if constexpr (Op == AluOp::mul) __builtin_mul_overflow(a, b, &r);
-    if constexpr (Op == AluOp::div) r = wrap(std::int64_t{a} / b);
-    if constexpr (Op == AluOp::and_) r = a & b;
-    if constexpr (Op == AluOp::or_) r = a | b;
-    if constexpr (Op == AluOp::xor_) r = a ^ b;
-    return r;
-}
-
-inline bool holds(Cond c, std::int32_t result, bool overflow) {
-    const bool z = result == 0, n = result < 0;
-    switch (c) {
-    case Cond::always: return true;
-    case Cond::eq: return z;
-    case Cond::neq: return !z;
-    case Cond::lt: return n != overflow;
-    case Cond::le: return z || n != overflow;
-    case Cond::gt: return !z && n == overflow;
-    case Cond::ge: return n == overflow;
-    }
-    return false;
-}
-
 // What the trace shows of an instruction's effects.
 void trace_register(std::string* change, std::uint8_t rd, std::int32_t v) {
     if (rd != rz_sink) *change += format("%s=%d ", register_name(rd).c_str(), v);
 }
 void trace_flags(std::string* change, std::int32_t result, bool overflow) {
-    *change += flags_text(Flags{result == 0, result < 0, overflow}) + ' ';
+    *change += flags_text(flags_of(result, overflow)) + ' ';
 }
 void trace_jump(std::string* change, const T3Program& p, std::size_t to) {
     *change += format("-> line %d ", to < p.instruction_count() ? p.code[to].line : p.end_line);
@@ -539,14 +590,35 @@ Event leave(T3State& s, const T3Locals& l, std::string* change, Event e) {
     return e;
 }
 
+// The operations that come in a register form and an immediate form, and
+// the jump conditions, in T3Op order.
+#define T3_ALU_OPERATIONS(X) \
+    X(add, add_imm) X(sub, sub_imm) X(mul, mul_imm) X(div, div_imm) X(and_, and_imm) X(or_, or_imm) X(xor_, xor_imm)
+#define T3_CONDITIONS(X) X(always) X(eq) X(neq) X(lt) X(le) X(gt) X(ge)
+
+#define T3_CHECK_ORDER(NAME, IMM)                                                               \
+    static_assert(static_cast<int>(T3Op::IMM) - static_cast<int>(T3Op::NAME) ==                 \
+                  static_cast<int>(T3Op::add_imm) - static_cast<int>(T3Op::add));                 \
+    static_assert(static_cast<int>(T3Op::NAME) - static_cast<int>(T3Op::add) == static_cast<int>(AluOp::NAME));
+T3_ALU_OPERATIONS(T3_CHECK_ORDER)
+#undef T3_CHECK_ORDER
+#define T3_CHECK_ORDER(NAME)                                                                   \
+    static_assert(static_cast<int>(T3Op::jmp_##NAME) - static_cast<int>(T3Op::jmp_always) ==   \
+                  static_cast<int>(Cond::NAME));
+T3_CONDITIONS(T3_CHECK_ORDER)
+#undef T3_CHECK_ORDER
+
 }  // namespace
 
 // The interpreter: registers and memory are used in place, the position
 // (a pointer to the record), the flags and the budget in locals that go
-// back into the state when the run of steps ends. The dispatch is
-// threaded: each instruction ends by counting down the budget and jumping
-// straight to the code of the next one through a table of label addresses
-// in T3Op order; an instruction that ends the run returns its event.
+// back into the state when the run of steps ends. Each operation is
+// written once below, between T3_OP(name) and T3_NEXT; the ALU operations
+// once for both operand forms, the jumps once for every condition. The
+// dispatch is threaded: each instruction ends by counting down the budget
+// and jumping straight to the code of the next one through a table of
+// label addresses in T3Op order; an instruction that ends the run returns
+// its event.
 template <bool Trace>
 Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
     const T3Instruction* const code = p.code.data();
@@ -560,28 +632,32 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
     std::int64_t left = budget_steps;
     const std::size_t out_from = s.output.size();
 
+#define T3_REGISTER_FORM(NAME, IMM) &&NAME,
+#define T3_IMMEDIATE_FORM(NAME, IMM) &&IMM,
+#define T3_JUMP_FORM(NAME) &&jmp_##NAME,
     static constexpr void* labels[] = {
-        &&ld_imm,  &&ld_mem,  &&ld_abs,  &&st,      &&add,     &&sub,     &&mul,    &&div,
-        &&and_,    &&or_,     &&xor_,    &&add_imm, &&sub_imm, &&mul_imm, &&div_imm, &&and_imm,
-        &&or_imm,  &&xor_imm, &&jmp_always, &&jmp_eq, &&jmp_neq, &&jmp_lt, &&jmp_le, &&jmp_gt,
-        &&jmp_ge,  &&jal,     &&jr,      &&print,   &&printch, &&stop,    &&undefined_jump,
-        &&undefined_call, &&past_end};
+        &&ld_imm, &&ld_mem, &&ld_abs, &&st,
+        T3_ALU_OPERATIONS(T3_REGISTER_FORM) T3_ALU_OPERATIONS(T3_IMMEDIATE_FORM) T3_CONDITIONS(T3_JUMP_FORM)
+        &&jal, &&jr, &&print, &&printch, &&stop, &&undefined_jump, &&undefined_call, &&past_end};
     static_assert(std::size(labels) == static_cast<std::size_t>(T3Op::past_end) + 1);
+#undef T3_REGISTER_FORM
+#undef T3_IMMEDIATE_FORM
+#undef T3_JUMP_FORM
 
-#define T3_LEAVE(EVENT)                                                                                  \
-    return leave(s,                                                                                      \
-                 T3Locals{static_cast<std::size_t>(in - code), flag_result, flag_overflow,              \
-                          static_cast<std::uint64_t>(budget_steps - left)},                              \
+#define T3_LEAVE(EVENT)                                                                     \
+    return leave(s,                                                                         \
+                 T3Locals{static_cast<std::size_t>(in - code), flag_result, flag_overflow, \
+                          static_cast<std::uint64_t>(budget_steps - left)},                 \
                  change, EVENT)
-#define T3_FAIL(STATUS, MESSAGE)                                                  \
-    do {                                                                          \
-        fail(p, s, STATUS, static_cast<std::size_t>(in - code), MESSAGE);        \
-        T3_LEAVE(Event::error);                                                   \
+#define T3_FAIL(STATUS, MESSAGE)                                           \
+    do {                                                                   \
+        fail(p, s, STATUS, static_cast<std::size_t>(in - code), MESSAGE); \
+        T3_LEAVE(Event::error);                                            \
     } while (false)
-#define T3_NEXT                                          \
-    do {                                                 \
-        if (--left < 0) [[unlikely]] goto spent;         \
-        goto* labels[static_cast<int>(in->op)];          \
+#define T3_NEXT                                  \
+    do {                                         \
+        if (--left < 0) [[unlikely]] goto spent; \
+        goto* labels[static_cast<int>(in->op)];  \
     } while (false)
 #define T3_SET(RD, V)                                        \
     do {                                                     \
@@ -589,32 +665,45 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
         reg[RD] = v_;                                        \
         if constexpr (Trace) trace_register(change, RD, v_); \
     } while (false)
-#define T3_ALU(OP, NAME, IMM)                                                         \
-    NAME:                                                                             \
-        flag_result = compute<AluOp::OP>(reg[in->ra], reg[in->rb], flag_overflow);    \
-        T3_SET(in->rd, flag_result);                                                  \
-        if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);         \
-        ++in;                                                                         \
-        T3_NEXT;                                                                      \
-    IMM:                                                                              \
-        flag_result = compute<AluOp::OP>(reg[in->ra], in->value, flag_overflow);      \
-        T3_SET(in->rd, flag_result);                                                  \
-        if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);         \
-        ++in;                                                                         \
-        T3_NEXT;
-#define T3_JUMP(TO)                                       \
-    do {                                                  \
-        if constexpr (Trace) trace_jump(change, p, TO);   \
-        in = code + (TO);                                 \
+#define T3_JUMP(TO)                                     \
+    do {                                                \
+        if constexpr (Trace) trace_jump(change, p, TO); \
+        in = code + (TO);                               \
     } while (false)
-#define T3_JMP(COND)                                                 \
-    jmp_##COND:                                                      \
-        if (holds(Cond::COND, flag_result, flag_overflow)) {         \
-            T3_JUMP(in->target);                                     \
-        } else {                                                     \
-            if constexpr (Trace) *change += "no jump ";              \
-            ++in;                                                    \
-        }                                                            \
+#define T3_FLAGS flags_of(flag_result, flag_overflow)
+// rD = the word at an address.
+#define T3_LOAD(ADDRESS)                                                        \
+    do {                                                                        \
+        const std::int32_t a_ = (ADDRESS);                                      \
+        if (!in_memory(a_)) T3_FAIL(status_bad_address, address_message(a_));   \
+        ++s.stats.loads;                                                        \
+        T3_SET(in->rd, mem[a_]);                                                \
+        ++in;                                                                   \
+        T3_NEXT;                                                                \
+    } while (false)
+// rD = rA op B, the flags from the result; a zero divisor fails.
+#define T3_ALU_BODY(NAME, B)                                                    \
+    {                                                                           \
+        const std::int32_t b_ = (B);                                            \
+        if constexpr (AluOp::NAME == AluOp::div)                                \
+            if (b_ == 0) T3_FAIL(status_division_by_zero, "division by zero");  \
+        flag_result = compute<AluOp::NAME>(reg[in->ra], b_, flag_overflow);     \
+        T3_SET(in->rd, flag_result);                                            \
+        if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);   \
+        ++in;                                                                   \
+        T3_NEXT;                                                                \
+    }
+#define T3_ALU(NAME, IMM)                \
+    NAME: T3_ALU_BODY(NAME, reg[in->rb]) \
+    IMM: T3_ALU_BODY(NAME, in->value)
+#define T3_JMP(NAME)                                               \
+    jmp_##NAME:                                                    \
+        if (condition_holds(Cond::NAME, T3_FLAGS)) {               \
+            T3_JUMP(in->target);                                   \
+        } else {                                                   \
+            if constexpr (Trace) *change += "no jump ";            \
+            ++in;                                                  \
+        }                                                          \
         T3_NEXT;
 
     T3_NEXT;
@@ -630,22 +719,10 @@ ld_imm:
     T3_SET(in->rd, in->value);
     ++in;
     T3_NEXT;
-ld_mem: {
-    const std::int32_t a = address(reg[in->ra], in->value);
-    if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
-    ++s.stats.loads;
-    T3_SET(in->rd, mem[a]);
-    ++in;
-    T3_NEXT;
-}
-ld_abs: {
-    const std::int32_t a = in->value;
-    if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
-    ++s.stats.loads;
-    T3_SET(in->rd, mem[a]);
-    ++in;
-    T3_NEXT;
-}
+ld_mem:
+    T3_LOAD(address(reg[in->ra], in->value));
+ld_abs:
+    T3_LOAD(in->value);
 st: {
     const std::int32_t a = address(reg[in->ra], in->value);
     if (!in_memory(a)) T3_FAIL(status_bad_address, address_message(a));
@@ -655,31 +732,10 @@ st: {
     ++in;
     T3_NEXT;
 }
-    T3_ALU(add, add, add_imm)
-    T3_ALU(sub, sub, sub_imm)
-    T3_ALU(mul, mul, mul_imm)
-    T3_ALU(and_, and_, and_imm)
-    T3_ALU(or_, or_, or_imm)
-    T3_ALU(xor_, xor_, xor_imm)
-div:
-div_imm: {
-    const std::int32_t b = in->op == T3Op::div_imm ? in->value : reg[in->rb];
-    if (b == 0) T3_FAIL(status_division_by_zero, "division by zero");
-    flag_result = compute<AluOp::div>(reg[in->ra], b, flag_overflow);
-    T3_SET(in->rd, flag_result);
-    if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);
-    ++in;
-    T3_NEXT;
-}
-    T3_JMP(always)
-    T3_JMP(eq)
-    T3_JMP(neq)
-    T3_JMP(lt)
-    T3_JMP(le)
-    T3_JMP(gt)
-    T3_JMP(ge)
+    T3_ALU_OPERATIONS(T3_ALU)
+    T3_CONDITIONS(T3_JMP)
 undefined_jump:
-    if (holds(in->cond, flag_result, flag_overflow))
+    if (condition_holds(in->cond, T3_FLAGS))
         T3_FAIL(status_undefined, format("jump to %s, which no line defines", p.label[in - code].c_str()));
     if constexpr (Trace) *change += "no jump ";
     ++in;
@@ -720,10 +776,15 @@ past_end:
 #undef T3_FAIL
 #undef T3_NEXT
 #undef T3_SET
-#undef T3_ALU
 #undef T3_JUMP
+#undef T3_FLAGS
+#undef T3_LOAD
+#undef T3_ALU_BODY
+#undef T3_ALU
 #undef T3_JMP
 }
+#undef T3_ALU_OPERATIONS
+#undef T3_CONDITIONS
 
 template Event T3Machine::execute<true>(const T3Program&, T3State&, std::uint64_t, std::string*);
 template Event T3Machine::execute<false>(const T3Program&, T3State&, std::uint64_t, std::string*);

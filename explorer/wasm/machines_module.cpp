@@ -227,7 +227,7 @@ machines::Event icode_tick(Slot& slot) {
     State& s = slot.s;
     machines::IcodeState& m = s.icode;
     const bool fetch = m.pc >= 1 && m.pc < slot.icode.code_top && slot.icode.starts_at(m.pc) &&
-                       slot.icode.code[static_cast<std::size_t>(m.pc)] == Fetch;
+                       slot.icode.code[static_cast<std::size_t>(m.pc)] == compiler::Fetch;
     if (fetch && m.depth > m.base && m.stack_words[m.depth - 1] == m.bp) s.read_frame_word = true;
     const std::size_t calls = m.frames().size();
     const std::int32_t bp = m.bp;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "machines/machine.h"
 
@@ -28,6 +29,56 @@ TEST(Conditions, SubtractThenJumpIsExactForEveryPairOfEdgeWords) {
             EXPECT_EQ(condition_holds(Cond::neq, f), a != b);
             EXPECT_TRUE(condition_holds(Cond::always, f));
         }
+}
+
+// The six conditions after an operation that overflows, worked out by
+// hand: after a subtraction they answer for the true a - b, after an
+// addition for the true a + b, compared with zero, whatever the wrapped
+// word says. "eq neq lt le gt ge", 1 where the condition holds.
+struct OverflowCase {
+    AluOp op;
+    std::int32_t a, b;
+    const char* holds;
+};
+
+void PrintTo(const OverflowCase& c, std::ostream* os) {
+    *os << (c.op == AluOp::add ? "add " : "sub ") << c.a << " " << c.b;
+}
+
+class ConditionsUnderOverflow : public testing::TestWithParam<OverflowCase> {};
+
+TEST_P(ConditionsUnderOverflow, AnswerForTheTrueResult) {
+    const OverflowCase& c = GetParam();
+    Flags f;
+    alu(c.op, c.a, c.b, f);
+    ASSERT_TRUE(f.v);
+    std::string holds;
+    for (Cond cond : {Cond::eq, Cond::neq, Cond::lt, Cond::le, Cond::gt, Cond::ge})
+        holds += condition_holds(cond, f) ? '1' : '0';
+    EXPECT_EQ(holds, c.holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ConditionsUnderOverflow,
+    testing::Values(OverflowCase{AluOp::sub, INT_MIN, 1, "011100"},        // INT_MIN < 1; the word is INT_MAX
+                    OverflowCase{AluOp::sub, INT_MIN, INT_MAX, "011100"},  // the word is 1
+                    OverflowCase{AluOp::sub, INT_MAX, -1, "010011"},       // INT_MAX > -1; the word is INT_MIN
+                    OverflowCase{AluOp::sub, INT_MAX, INT_MIN, "010011"},  // the word is -1
+                    OverflowCase{AluOp::add, INT_MAX, 1, "010011"},        // 2^31 > 0; the word is INT_MIN
+                    OverflowCase{AluOp::add, INT_MIN, -1, "011100"}));     // -2^31 - 1 < 0; the word is INT_MAX
+
+// compare<> answers as the words compare, also where a - b overflows.
+TEST(Compare, IsExactWhereTheSubtractionOverflows) {
+    EXPECT_TRUE(compare<Cond::lt>(INT_MIN, 1));
+    EXPECT_TRUE(compare<Cond::le>(INT_MIN, 1));
+    EXPECT_FALSE(compare<Cond::gt>(INT_MIN, 1));
+    EXPECT_FALSE(compare<Cond::ge>(INT_MIN, 1));
+    EXPECT_FALSE(compare<Cond::eq>(INT_MIN, 1));
+    EXPECT_TRUE(compare<Cond::neq>(INT_MIN, 1));
+    EXPECT_TRUE(compare<Cond::ge>(INT_MAX, INT_MIN));
+    EXPECT_TRUE(compare<Cond::gt>(INT_MAX, INT_MIN));
+    EXPECT_FALSE(compare<Cond::lt>(INT_MAX, INT_MIN));
+    EXPECT_FALSE(compare<Cond::le>(INT_MAX, INT_MIN));
 }
 
 struct AluCase {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 
 namespace machines {
 namespace {
+
+using compiler::Opcode;
+using enum compiler::Opcode;
 
 // Appends instructions; positions count from 1 as in the object file.
 struct Code {
@@ -210,6 +214,48 @@ TEST(Operations, ComparisonsAreSignedAtTheEdges) {
     RunResult r = run(c.object());
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.output, "1");
+}
+
+// The comparisons where a - b overflows: each answers for the words
+// themselves. Each case pushes its two words six times and prints the
+// result of Eq Ne Lt Le Gt Ge (the operand 1 as a Lit before the
+// operator runs fused with it); the first case first prints its sum.
+TEST(Operations, ComparisonsAreExactWhereTheDifferenceOverflows) {
+    auto int_min = [](Code& c) { c.op(Lit, 0).op(Lit, 32768).op(Lit, 65535).op(Lit, 1).op(Add).op(Mul).op(Sub); };
+    auto int_max = [&](Code& c) { int_min(c); c.op(Lit, 1).op(Sub); };
+    auto minus_one = [](Code& c) { c.op(Lit, 0).op(Lit, 1).op(Sub); };
+    auto one = [](Code& c) { c.op(Lit, 1); };
+    auto int_max_plus_one = [&](Code& c) { int_max(c); c.op(Lit, 1).op(Add); };
+    auto zero = [](Code& c) { c.op(Lit, 0); };
+    struct Pair {
+        std::function<void(Code&)> a, b;
+        bool shows_a;         // prints a first
+        const char* printed;  // then "eq ne lt le gt ge", 1 where it holds
+    };
+    const Pair pairs[] = {
+        {int_max_plus_one, zero, true, "-2147483648 011100"},  // the sum wraps to INT_MIN
+        {int_min, one, false, "011100"},
+        {int_min, int_max, false, "011100"},
+        {int_max, minus_one, false, "010011"},
+        {int_max, int_min, false, "010011"},
+    };
+    for (const Pair& pair : pairs) {
+        Code c = startup();
+        c.op(Func, 0, 0);
+        if (pair.shows_a) {
+            pair.a(c);
+            c.op(Print).op(Lit, 32).op(Printch);
+        }
+        for (Opcode op : {Eq, Ne, Lt, Le, Gt, Ge}) {
+            pair.a(c);
+            pair.b(c);
+            c.op(op).op(Print);
+        }
+        c.op(Ret0);
+        RunResult r = run(c.object());
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.output, pair.printed);
+    }
 }
 
 TEST(Operations, PrintchWritesTheLowByteAndUndefDoesNothing) {

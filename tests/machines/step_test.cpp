@@ -18,6 +18,9 @@
 namespace machines {
 namespace {
 
+using compiler::Opcode;
+using enum compiler::Opcode;
+
 // Prints 1, 2, 3 from a loop: r1 counts up, the loop ends after 3.
 const std::string counting =
     ".s\n.a 0\n.c \n"

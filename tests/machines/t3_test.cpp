@@ -4,6 +4,7 @@
 // trailer, so code line k of a program is line 10 + k of its file.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -93,6 +94,49 @@ INSTANTIATE_TEST_SUITE_P(
                 "1"},
         Program{"the stop ends the run whatever its register",
                 {"   ld   r1 #3", "   trap  stop r1", "   trap print r1"}, ""}));
+
+// An operation that overflows, then a jump on each condition in turn:
+// the jump is taken as for the true result (a - b, or a + b against zero),
+// not for the wrapped word. The program prints the word, a blank and a
+// digit per condition "eq neq lt le gt ge", 1 where the jump was taken.
+struct OverflowJumps {
+    const char* operation;  // into r4, from r1 = a and r2 = b
+    std::int32_t a, b;
+    const char* printed;
+};
+
+void PrintTo(const OverflowJumps& c, std::ostream* os) { *os << c.operation << " with " << c.a << ", " << c.b; }
+
+class JumpsAfterOverflow : public testing::TestWithParam<OverflowJumps> {};
+
+TEST_P(JumpsAfterOverflow, FollowTheTrueResult) {
+    const OverflowJumps& c = GetParam();
+    std::vector<std::string> code = {"   ld   r1 #" + std::to_string(c.a), "   ld   r2 #" + std::to_string(c.b),
+                                     std::string("   ") + c.operation, "   trap print r4", "   ld   r5 #32",
+                                     "   trap printch r5", "   ld   r3 #1"};
+    int k = 0;
+    for (const char* cond : {"eq", "neq", "lt", "le", "gt", "ge"}) {
+        const std::string yes = "yes_" + std::to_string(k), next = "next_" + std::to_string(k);
+        ++k;
+        code.insert(code.end(), {std::string("   ") + c.operation, std::string("   jmp  ") + cond + " " + yes,
+                                 "   trap print rz", "   jmp  always " + next, ":" + yes, "   trap print r3",
+                                 ":" + next});
+    }
+    code.push_back("   trap  stop rz");
+    RunResult r = run(code);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.output, c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, JumpsAfterOverflow,
+    testing::Values(OverflowJumps{"sub  r4 r1 r2", INT32_MIN, 1, "2147483647 011100"},
+                    OverflowJumps{"sub  r4 r1 #1", INT32_MIN, 0, "2147483647 011100"},
+                    OverflowJumps{"sub  r4 r1 r2", INT32_MIN, INT32_MAX, "1 011100"},
+                    OverflowJumps{"sub  r4 r1 r2", INT32_MAX, -1, "-2147483648 010011"},
+                    OverflowJumps{"sub  r4 r1 r2", INT32_MAX, INT32_MIN, "-1 010011"},
+                    OverflowJumps{"add  r4 r1 #1", INT32_MAX, 0, "-2147483648 010011"},
+                    OverflowJumps{"add  r4 r1 r2", INT32_MIN, -1, "2147483647 011100"}));
 
 struct Bad {
     std::vector<std::string> code;
