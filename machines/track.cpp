@@ -48,10 +48,14 @@ void find_runs(Track<T3Machine>& t3) {
 // Of an opcode byte: a call, a function's start, a stop, Undef or no
 // opcode at all runs alone; a jump or a return may end a run.
 bool alone(std::uint8_t op) {
+    using enum compiler::Opcode;
     return op >= compiler::opcode_count || op == Call || op == Func || op == Stop || op == Undef;
 }
 
-bool ends_run(std::uint8_t op) { return alone(op) || op == Jmp || op == Jz || op == Ret0 || op == Ret1; }
+bool ends_run(std::uint8_t op) {
+    using enum compiler::Opcode;
+    return alone(op) || op == Jmp || op == Jz || op == Ret0 || op == Ret1;
+}
 
 void find_runs(Track<IcodeMachine>& icode) {
     const IcodeProgram& program = icode.program;

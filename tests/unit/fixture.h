@@ -76,7 +76,7 @@ protected:
 
     // Loads `bytes` as the source and makes its first character current.
     void load_source(std::string_view bytes) {
-        source().load(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        ASSERT_TRUE(source().load(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
         source().advance();
     }
 
