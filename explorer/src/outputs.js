@@ -13,10 +13,11 @@ export class Outputs {
   // elementOf(id): the page's element; onLine(view, n, how) when the mouse
   // ('mouse') or the keyboard's cursor ('cursor') comes onto line n of a
   // view (0: it left the view); onMixShown() after the interleaved view
-  // was built.
-  constructor(elementOf, onLine, onMixShown) {
+  // was built; onLayout() after panes were shown or hidden.
+  constructor(elementOf, onLine, onMixShown, onLayout) {
     this.elementOf = elementOf;
     this.onMixShown = onMixShown;
+    this.onLayout = onLayout;
     this.views = {};
     for (const name of ['lst', 't3', 'obj', 'mix']) {
       this.views[name] = new LineView(name, elementOf(`lines-${name}`), onLine);
