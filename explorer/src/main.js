@@ -8,6 +8,7 @@
 //   messages.js      status, the compiler's message, problems, notes
 //   downloads.js, open_file.js, display.js, tip.js   the header's controls
 //   link.js          the source (and the run panel's fields) in the address
+//   layout.js        columns and splitters, tabs on a narrow page, printing
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles) and the page (page: its
 // editor and the source last compiled).
@@ -23,6 +24,7 @@ import { bindDisplay } from './display.js';
 import { bindTips, showTip } from './tip.js';
 import { readLink, LinkWriter } from './link.js';
 import { mountRunPanel } from './run/panel.js';
+import { bindLayout } from './layout.js';
 
 const $ = id => document.getElementById(id);
 
@@ -45,11 +47,13 @@ function createPage(compiler) {
     hoverLine: n => highlighter.fromSource(n),
     leave: () => highlighter.clear(),
   });
+  let layout = null;
   const outputs = new Outputs($, (view, n, how) => {
     highlighter.fromView(view, n);
     // The keyboard's cursor shows the reference of the line's opcode.
     if (how === 'cursor') showTip($('tip'), view.row(n)?.querySelector('.op'));
-  }, () => highlighter.reapply());
+  }, () => highlighter.reapply(), () => layout?.());
+  layout = bindLayout($, () => editor.state.doc.toString(), () => outputs.all());
   highlighter = new Highlighter(editor, () => outputs.all());
   const messages = new Messages($);
   const link = new LinkWriter();

@@ -24,10 +24,11 @@ export async function launch() {
   const args = [
     '--headless=new', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
     '--disable-sync', '--no-first-run', '--no-default-browser-check', `--user-data-dir=${userDataDir}`,
-    '--window-size=1600,900',
+    '--window-size=1920,1080',
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args, defaultViewport: { width: 1600, height: 900 } });
+  // A large screen, where the output views stand side by side, full height.
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args, defaultViewport: { width: 1920, height: 1080 } });
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();

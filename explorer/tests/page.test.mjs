@@ -217,6 +217,7 @@ test('a local file opens into the editor', async () => {
 
 test('the screenshot for the README', async () => {
   const { page } = await openPage(browser);
+  await page.setViewport({ width: 1600, height: 900 });
   await chooseExample(page, 'factorial.c');
   // The mouse on line 4 of the source marks its code in every view.
   // (The mouse moves there itself: hover() would scroll the line sideways.)
