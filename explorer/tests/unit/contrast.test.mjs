@@ -2,7 +2,8 @@
 // sheet's own values with the WCAG formula: text reads at 4.5:1 or more on
 // every background it can stand on (the source lines' colours, the
 // highlight, the error line, the selection, the run panel's backgrounds),
-// and the focus ring and the views' cursor stand out at 3:1 or more.
+// and the focus ring, the views' cursor and the run panel's marks stand
+// out at 3:1 or more.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -40,6 +41,8 @@ function palettes() {
 const text = ['fg', 'muted', 'error', 'warn', 'kw', 'num', 'str', 'com', 'fn'];
 const backgrounds = ['bg', 'panel', 'active', 'sel', 'hl', 'error-bg', 'changed', 'agree', 'disagree',
   's0', 's1', 's2', 's3', 's4', 's5', 's6', 's7'];
+// Lines that are no text but must be seen: 3:1 on every background.
+const lines = ['cursor', 'mark-t3', 'mark-icode'];
 const notColours = ['font-size'];
 
 test('the WCAG formula gives the known ratios', () => {
@@ -52,7 +55,7 @@ test('the WCAG formula gives the known ratios', () => {
 
 test('every variable of the palettes is a text colour, a background or a line', () => {
   const vars = palettes();
-  const known = [...text, ...backgrounds, 'cursor', 'border'];
+  const known = [...text, ...backgrounds, ...lines, 'border'];
   for (const [name, value] of Object.entries(vars)) {
     if (notColours.includes(name)) continue;
     assert.ok(value, `--${name} is light-dark(#rrggbb, #rrggbb)`);
@@ -84,10 +87,15 @@ for (const theme of ['light', 'dark']) {
     assert.deepEqual(failures, []);
   });
 
-  test(`${theme} theme: the focus ring and the cursor stand out at 3:1`, () => {
+  test(`${theme} theme: the focus ring, the cursor and the run marks stand out at 3:1`, () => {
     const vars = palettes();
-    const failures = backgrounds.map(b => [b, contrast(vars.cursor[theme], vars[b][theme])])
-      .filter(([, ratio]) => ratio < 3).map(([b, ratio]) => `--cursor on --${b}: ${ratio.toFixed(2)}`);
+    const failures = [];
+    for (const l of lines) {
+      for (const b of backgrounds) {
+        const ratio = contrast(vars[l][theme], vars[b][theme]);
+        if (ratio < 3) failures.push(`--${l} on --${b}: ${ratio.toFixed(2)}`);
+      }
+    }
     assert.deepEqual(failures, []);
   });
 }
