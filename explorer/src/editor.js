@@ -51,7 +51,9 @@ export function createEditor(parent, on, extensions = []) {
             on.cursorLine(update.state.doc.lineAt(update.state.selection.main.head).number);
           }
         }),
-        EditorView.contentAttributes.of({ 'aria-label': 'Source' }),
+        // A tab stop of its own, which tells checkers that its scroller can
+        // be scrolled from the keyboard.
+        EditorView.contentAttributes.of({ 'aria-label': 'Source', tabindex: '0' }),
         extensions,
       ],
     }),

@@ -7,6 +7,7 @@
 //   highlight.js     colours per source line, counterparts across views
 //   messages.js      status, the compiler's message, problems, notes
 //   downloads.js, open_file.js, display.js, tip.js   the header's controls
+//   announce.js      the live region that screen readers speak from
 //   link.js          the source (and the run panel's fields) in the address
 //   layout.js        columns and splitters, tabs on a narrow page, printing
 // For tests and tools, window.explorer holds the latest public result
@@ -20,7 +21,7 @@ import { Highlighter } from './highlight.js';
 import { Messages } from './messages.js';
 import { bindDownloads, enableDownloads } from './downloads.js';
 import { bindOpen } from './open_file.js';
-import { bindDisplay } from './display.js';
+import { bindDisplay, bindTheme } from './display.js';
 import { bindTips, showTip } from './tip.js';
 import { readLink, LinkWriter } from './link.js';
 import { mountRunPanel } from './run/panel.js';
@@ -107,6 +108,7 @@ function createPage(compiler) {
 
 async function start() {
   window.explorer = { result: null, compiles: 0 };
+  bindTheme($('theme'));
   const compiler = await loadCompiler();
   const page = createPage(compiler);
   window.explorer.page = page;

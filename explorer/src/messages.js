@@ -4,17 +4,38 @@
 // the page adds from reading the result (explain.js).
 import { explain, notes, problemWords } from './explain.js';
 import { sourceLineOf } from './view_lines.js';
+import { Announcer } from './announce.js';
 
-// Every element by its id in the page.
+// How long the outcome of typing must stay the same before it is said.
+const quietMs = 700;
+
+// The outcome of a compile in a sentence, for the live region: the
+// status, the compiler's message and how many problems the code generator
+// found.
+export function summary(raw) {
+  const message = raw.stdout.split('\n').find(l => l.trim()) || '';
+  const count = raw.problems.length;
+  return [
+    `Compiler status ${raw.status}`,
+    message && `: ${message.trim()}`,
+    count && `; ${count} code generator problem${count === 1 ? '' : 's'}`,
+    '.',
+  ].filter(Boolean).join('');
+}
+
+// Every element by its id in the page. The region itself is no live
+// region (it changes with every key); its outcome is said once it rests.
 export class Messages {
-  constructor(elementOf) {
+  constructor(elementOf, announcer = new Announcer(quietMs)) {
     this.$ = elementOf;
+    this.announcer = announcer;
   }
 
   // A line in place of the status, for a compile that did not finish.
   failed(text) {
     this.$('status').textContent = text;
     this.$('status').className = 'failed';
+    this.announcer.say(text);
   }
 
   // Shows the messages of a result; returns the source lines of its
@@ -40,6 +61,7 @@ export class Messages {
     const list = $('notes-list');
     list.replaceChildren(...notes(source, raw).map(n => item(n.line ? `line ${n.line}: ${n.text}` : n.text)));
     $('notes').hidden = list.children.length === 0;
+    this.announcer.say(summary(raw));
     return problemLines;
   }
 }

@@ -3,6 +3,10 @@
 // view tells its owner when the mouse or its keyboard cursor comes onto a
 // line, and marks lines on request (the counterpart highlight, or a named
 // marker of the run panel). Lines are numbered from 1 as shown.
+// To assistive technology a view is a listbox of its lines (the label is
+// the element's own): the keyboard's cursor is its selected option, named
+// by aria-activedescendant while that row is drawn, and each row says
+// which line of how many it is, for only the rows in sight exist.
 import { escapeHtml } from './html.js';
 import * as reference from './reference.js';
 
@@ -67,8 +71,10 @@ export class LineView {
     this.range = null;
     this.inner = document.createElement('div');
     this.inner.className = 'rows';
+    this.inner.setAttribute('role', 'presentation');
     element.append(this.inner);
     element.tabIndex = 0;
+    element.setAttribute('role', 'listbox');
     element.addEventListener('mouseover', event => this.hover(event));
     element.addEventListener('mouseleave', () => onLine(this, 0, 'mouse'));
     element.addEventListener('click', event => this.click(event));
@@ -121,6 +127,19 @@ export class LineView {
     this.inner.style.height = `${this.lines.length * h}px`;
     this.inner.style.paddingTop = `${first * h}px`;
     this.inner.innerHTML = parts.join('');
+    this.showActive();
+  }
+
+  // aria-activedescendant names the cursor's row when it is drawn (a row
+  // scrolled out of sight no longer exists), else nothing.
+  showActive() {
+    const row = this.cursor ? this.row(this.cursor) : null;
+    if (row) this.element.setAttribute('aria-activedescendant', row.id);
+    else this.element.removeAttribute('aria-activedescendant');
+  }
+
+  rowId(n) {
+    return `${this.element.id || this.name}-row-${n}`;
   }
 
   rowHtml(n) {
@@ -133,7 +152,11 @@ export class LineView {
       const body = l.format ? l.format(l.text) : escapeHtml(l.text || '');
       l.html = (l.tag ? `<span class="tag">${escapeHtml(l.tag)}</span>` : '') + body;
     }
-    return `<div class="${classes.join(' ')}" data-n="${n}">${l.html || ' '}</div>`;
+    // A line with nothing to read is named as such.
+    const blank = l.html.replace(/<[^>]*>/g, '').trim() === '';
+    return `<div class="${classes.join(' ')}" data-n="${n}" role="option" id="${this.rowId(n)}" ` +
+      `aria-posinset="${n}" aria-setsize="${this.lines.length}" aria-selected="${n === this.cursor}"` +
+      `${blank ? ' aria-label="empty line"' : ''}>${l.html || ' '}</div>`;
   }
 
   lineOf(event) {
@@ -165,10 +188,15 @@ export class LineView {
 
   moveCursor(n) {
     if (n < 1 || n > this.lines.length) return;
-    this.row(this.cursor)?.classList.remove('cursor');
+    const old = this.row(this.cursor);
+    old?.classList.remove('cursor');
+    old?.setAttribute('aria-selected', 'false');
     this.cursor = n;
     this.scrollTo(n);
-    this.row(n)?.classList.add('cursor');
+    const row = this.row(n);
+    row?.classList.add('cursor');
+    row?.setAttribute('aria-selected', 'true');
+    this.showActive();
     this.onLine(this, n, 'cursor');
   }
 

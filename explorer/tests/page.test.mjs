@@ -198,6 +198,8 @@ test('font size and theme for a classroom', async () => {
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
   const background = await page.$eval('body', el => getComputedStyle(el).backgroundColor);
   assert.equal(background, 'rgb(23, 24, 28)');
+  // The choice is remembered: the later tests start from the system's.
+  await page.evaluate(() => localStorage.clear());
   await page.close();
 });
 
