@@ -63,15 +63,24 @@ async function pageViolations(page) {
   ];
 }
 
-// The page with a program compiled, the interleaved view shown, the mouse
-// on a line of the listing and the listing's cursor on a line.
+// On a narrow screen one pane shows at a time: its tab brings it up.
+async function showPane(page, tab) {
+  const narrow = await page.$eval('#pane-tabs', tabs => getComputedStyle(tabs).display !== 'none');
+  if (narrow) await page.click(`#${tab}`);
+}
+
+// The page with a program compiled, the mouse on a line of the listing and
+// the listing's cursor on a line, then the interleaved view shown in place
+// of the three views.
 async function compiledState(page) {
-  await page.click('[data-toggle="view-mix"]');
-  await page.waitForSelector('#lines-mix .ln');
+  await showPane(page, 'tab-outputs');
+  await page.waitForSelector('#lines-lst .ln');
   await page.hover('#lines-lst .ln:nth-child(8)');
   await page.focus('#lines-lst');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
+  await page.click('[data-toggle="view-mix"]');
+  await page.waitForSelector('#lines-mix .ln');
 }
 
 for (const { name, viewport } of sizes) {
@@ -86,8 +95,10 @@ for (const { name, viewport } of sizes) {
       await compiledState(page);
       assert.deepEqual(await pageViolations(page), []);
       // The run panel after a few steps, changed registers marked.
+      await showPane(page, 'tab-editor');
       await page.click('.cm-content');
       for (let i = 0; i < 3; ++i) await press(page, 'F7');
+      await showPane(page, 'tab-run');
       assert.deepEqual(await pageViolations(page), []);
       await page.close();
     });
