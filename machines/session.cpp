@@ -268,17 +268,6 @@ struct Session::Impl {
         return Progress::done;
     }
 
-    std::uint64_t run_leg(Leg& leg, std::uint64_t budget) {
-        return with(leg.machine, [&](auto& track) -> std::uint64_t {
-            switch (leg.kind) {
-            case LegKind::forward: return forward(leg, track, budget);
-            case LegKind::seek: return seek(leg, track, budget);
-            case LegKind::backward: return backward(leg, track, budget);
-            }
-            return budget;
-        });
-    }
-
     template <class T>
     std::uint64_t forward(Leg& leg, T& track, std::uint64_t budget) {
         std::uint64_t used = 0;
@@ -361,6 +350,17 @@ struct Session::Impl {
         leg.from = track.timeline.at_or_before(leg.from - 1).book.tick;
         leg.scanning = false;
         return used;
+    }
+
+    std::uint64_t run_leg(Leg& leg, std::uint64_t budget) {
+        return with(leg.machine, [&](auto& track) -> std::uint64_t {
+            switch (leg.kind) {
+            case LegKind::forward: return forward(leg, track, budget);
+            case LegKind::seek: return seek(leg, track, budget);
+            case LegKind::backward: return backward(leg, track, budget);
+            }
+            return budget;
+        });
     }
 };
 
