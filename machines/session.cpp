@@ -295,8 +295,9 @@ struct Session::Impl {
     }
 
     // True when the leashed machine must stop here: its output is no
-    // longer a prefix of the leader's, or the leader has stopped and it
-    // has printed more or run far longer.
+    // longer a prefix of the leader's, or the leader has stopped (short of
+    // its run's end, after which the other runs to its own) and it has
+    // printed more or run far longer.
     template <class T>
     bool leash_holds(const Leg& leg, const T& track, std::size_t printed) const {
         const Leg* lead = leader_leg();
@@ -306,7 +307,7 @@ struct Session::Impl {
         for (std::size_t i = printed; i < track.book.out_len; ++i) {
             if (i < leader_history.size() && leader_history[i] != track.history[i]) return true;
         }
-        if (!lead->finished) return false;
+        if (!lead->finished || with(lead->machine, [](const auto& t) { return t.ended(); })) return false;
         return track.book.out_len > leader_len || leg.done > lead->done * LEASH_FACTOR + LEASH_SLACK;
     }
 
