@@ -1,12 +1,13 @@
 #!/bin/sh
-# ctest's entry to the explorer: `ctest.sh build SITE` builds the site into
+# ctest's entry to the explorer: `ctest.sh unit` runs the unit tests of the
+# page's pure modules (unit/*.test.mjs); `ctest.sh build SITE` builds the site into
 # SITE; `ctest.sh browser SITE COMPILE` runs every tests/*.test.mjs in
 # headless Chromium against SITE, comparing with the CLI binary COMPILE.
 # Exits 77 (ctest's SKIP) with the reason when a tool is missing.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 mode=$1
-site=$2
+site=${2:-}
 
 skip() {
   echo "SKIP: $1"
@@ -14,6 +15,9 @@ skip() {
 }
 
 command -v node >/dev/null 2>&1 || skip "node is not installed"
+if [ "$mode" = unit ]; then
+  exec node --test "$here"/unit/*.test.mjs
+fi
 [ -d "$here/node_modules/esbuild" ] && [ -d "$here/node_modules/puppeteer-core" ] ||
   skip "the npm packages are not installed (run: npm ci in explorer/)"
 
