@@ -417,17 +417,18 @@ EMSCRIPTEN_KEEPALIVE const char* run_where() {
 
 // ---- the runs to the end ----------------------------------------------------------
 
-// A run of the session's program on both machines from the start with the
-// step limit (0: none); `watch` 1 for the run behind the verdict. Answers
-// its number.
-EMSCRIPTEN_KEEPALIVE int run_job_start(double limit, int watch) {
+// A run of the session's program from the start with the step limit (0:
+// none) on the machines of `which` (1 the target, 2 the icode machine,
+// 3 both; one left out reads as a file that loaded and never ran);
+// `watch` 1 for the run behind the verdict. Answers its number.
+EMSCRIPTEN_KEEPALIVE int run_job_start(double limit, int watch, int which) {
     auto job = std::make_unique<Job>();
     job->limit = count_of(limit);
     job->watch = watch != 0;
     if (module.session) {
         const machines::SessionInput& in = module.session->input();
-        job->t3.loaded = machines::load_t3(in.t3_text, in.t3_name, job->t3.program, job->t3.load);
-        job->icode.loaded = machines::load_icode(
+        if (which & 1) job->t3.loaded = machines::load_t3(in.t3_text, in.t3_name, job->t3.program, job->t3.load);
+        if (which & 2) job->icode.loaded = machines::load_icode(
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(in.object_bytes.data()), in.object_bytes.size()),
             in.object_name, job->icode.program, job->icode.load);
         job->max_sp = job->t3.state.reg[31];

@@ -313,5 +313,8 @@ export function mountRunPanel(ctx) {
     get machines() { return state.machines; },
     get verdict() { return state.verdict; },
     measure: () => worker.request({ type: 'measure' }),
+    // runToEnd apart from the view on the machines named, with the
+    // worker's time for it: {ms, results}.
+    runToEnd: (limit, machines) => worker.request({ type: 'runToEnd', limit, machines }),
   };
 }

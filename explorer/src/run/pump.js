@@ -12,7 +12,8 @@
 //
 // Messages from the page: load {generation, data, breakpoints},
 // breakpoints {lines}, control {id, op, machines, arg}, pause {id},
-// runToEnd {id, limit}, where {id}, measure {id}.
+// runToEnd {id, limit, machines (both when not given)}, where {id},
+// measure {id}.
 // To the page: loaded {generation, load, places}, state {running,
 // machines}, verdict {generation, results}, reply {id, ...}.
 //
@@ -84,7 +85,7 @@ export function createPump({ api, post, now, defer }) {
         dropVerdict();
       }
       if (toEnd && api.advanceRun(toEnd.run, budget)) {
-        post({ type: 'reply', id: toEnd.id, results: api.runResults(toEnd.run) });
+        post({ type: 'reply', id: toEnd.id, results: api.runResults(toEnd.run), ms: now() - toEnd.started });
         api.dropRun(toEnd.run);
         toEnd = null;
       }
@@ -133,7 +134,7 @@ export function createPump({ api, post, now, defer }) {
     case 'runToEnd':
       dropToEnd('a later runToEnd');
       if (!loaded) post({ type: 'reply', id: message.id, error: 'no program' });
-      else toEnd = { run: api.startRun(message.limit, false), id: message.id };
+      else toEnd = { run: api.startRun(message.limit, false, message.machines), id: message.id, started: now() };
       break;
     case 'where':
       post({ type: 'reply', id: message.id, where: loaded ? api.where() : null });

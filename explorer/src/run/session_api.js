@@ -119,8 +119,10 @@ export function sessionApi(M) {
     measure: () => ({ bytes: ['t3', 'icode'].map(name => (loaded[name] ? json(M._run_view(MACHINES[name])).historyBytes : 0)) }),
 
     // Runs to the end apart from the session: the verdict's (watching for
-    // the shapes) with the default limit, runToEnd's with its own.
-    startRun: (limit, watch) => M._run_job_start(limit, watch ? 1 : 0),
+    // the shapes) with the default limit, runToEnd's with its own; on the
+    // machines named (both when none are).
+    startRun: (limit, watch, machines = ['t3', 'icode']) =>
+      M._run_job_start(limit, watch ? 1 : 0, (machines.includes('t3') ? 1 : 0) | (machines.includes('icode') ? 2 : 0)),
     advanceRun: (id, budget) => M._run_job_advance(id, budget) === 1,
     // {t3, icode} of {output, status, steps, error, maxSp, readFrameWord}.
     runResults(id) {
