@@ -1,1 +1,181 @@
+// Going back in time: every control, forward or back, lands on exactly
+// the state a fresh run has at the same tick; the time line's bytes stay
+// under its cap.
 #include <gtest/gtest.h>
+
+#include <random>
+
+#include "session_support.h"
+
+namespace sessiontest {
+namespace {
+
+machines::SessionOptions small_interval(std::uint64_t interval) {
+    machines::SessionOptions o;
+    o.snapshot_interval = interval;
+    return o;
+}
+
+// The machine stepped on its own from its start, without the session.
+Snapshot raw_run(const machines::SessionInput& in, Machine m, std::uint64_t ticks) {
+    Snapshot n;
+    machines::RunResult failed;
+    if (m == Machine::t3) {
+        machines::T3Program p;
+        EXPECT_TRUE(machines::load_t3(in.t3_text, in.t3_name, p, failed));
+        machines::T3State s;
+        for (std::uint64_t i = 0; i < ticks && s.end == machines::Event::none; ++i)
+            machines::step_t3(p, s, machines::DEFAULT_STEP_LIMIT);
+        n.pc = s.pc;
+        n.registers.assign(s.reg.begin(), s.reg.end());
+        n.registers.push_back(s.flag_result);
+        n.registers.push_back(s.flag_overflow ? 1 : 0);
+        n.memory = s.memory;
+        n.output = s.output;
+        n.where.step = s.steps;
+    } else {
+        machines::IcodeProgram p;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.object_bytes.data());
+        EXPECT_TRUE(machines::load_icode({bytes, in.object_bytes.size()}, in.object_name, p, failed));
+        machines::IcodeState s;
+        for (std::uint64_t i = 0; i < ticks && s.end == machines::Event::none; ++i)
+            machines::step_icode(p, s, machines::DEFAULT_STEP_LIMIT);
+        n.pc = static_cast<std::size_t>(s.pc);
+        n.registers = {s.bp, s.rads, s.retv, static_cast<std::int32_t>(s.base)};
+        n.stack.assign(s.stack().begin(), s.stack().end());
+        n.memory = s.memory;
+        n.output = s.output;
+        n.where.step = s.steps;
+    }
+    return n;
+}
+
+// The parts of a session's snapshot that the machine alone has.
+Snapshot machine_part(Snapshot s) {
+    Snapshot n;
+    n.pc = s.pc;
+    n.registers = s.registers;
+    n.stack = s.stack;
+    n.memory = s.memory;
+    n.output = s.output;
+    n.where.step = s.where.step;
+    return n;
+}
+
+// A fresh session taken to the tick one step at a time, from its start.
+Snapshot fresh_at(const machines::SessionInput& in, Machine m, std::uint64_t tick) {
+    Session f(in, small_interval(UINT64_MAX / 4));
+    machines::Request r{.control = Control::seek, .drive = m == Machine::t3 ? Drive::t3 : Drive::icode};
+    r.t3_tick = r.icode_tick = tick;
+    run(f, r, 1 << 20);
+    return snapshot(f, m);
+}
+
+void expect_fresh(const Session& s, const machines::SessionInput& in, const std::string& what) {
+    for (Machine m : {Machine::t3, Machine::icode}) {
+        const Snapshot got = snapshot(s, m);
+        const Snapshot want = fresh_at(in, m, got.where.tick);
+        EXPECT_TRUE(got == want) << what << (m == Machine::t3 ? " t3" : " icode") << "\n  got  "
+                                 << describe(got) << "\n  want " << describe(want);
+        EXPECT_TRUE(machine_part(got) == raw_run(in, m, got.where.tick)) << what << " against the bare machine";
+    }
+}
+
+// k single steps forward, then k back: the start state again, and k
+// forward again: the same state as the first time, across snapshots
+// every 16 ticks.
+TEST(Timeline, StepsForwardAndBackGiveTheSameStates) {
+    const machines::SessionInput in = input_of(example("factorial.c"));
+    for (std::uint64_t k : {1u, 15u, 16u, 17u, 100u, 1000u}) {
+        SCOPED_TRACE("k " + std::to_string(k));
+        Session s(in, small_interval(16));
+        const Snapshot start_t3 = snapshot(s, Machine::t3), start_icode = snapshot(s, Machine::icode);
+        for (std::uint64_t i = 0; i < k; ++i) run(s, Control::step);
+        const Snapshot there_t3 = snapshot(s, Machine::t3), there_icode = snapshot(s, Machine::icode);
+        EXPECT_EQ(there_t3.where.tick, k);
+        EXPECT_EQ(there_icode.where.tick, k);
+        for (std::uint64_t i = 0; i < k; ++i) run(s, Control::back_step);
+        EXPECT_TRUE(snapshot(s, Machine::t3) == start_t3) << describe(snapshot(s, Machine::t3));
+        EXPECT_TRUE(snapshot(s, Machine::icode) == start_icode) << describe(snapshot(s, Machine::icode));
+        for (std::uint64_t i = 0; i < k; ++i) run(s, Control::step);
+        EXPECT_TRUE(snapshot(s, Machine::t3) == there_t3);
+        EXPECT_TRUE(snapshot(s, Machine::icode) == there_icode);
+        // and the same by seeking
+        run(s, machines::Request{.control = Control::seek, .t3_tick = 0, .icode_tick = 0});
+        EXPECT_TRUE(snapshot(s, Machine::t3) == start_t3);
+        EXPECT_TRUE(snapshot(s, Machine::icode) == start_icode);
+    }
+}
+
+// Random presses of every control, some paused half-way, each compared with
+// a fresh run to the tick it landed on.
+TEST(Timeline, RandomControlsLandOnFreshRunStates) {
+    const Control all[] = {Control::step,     Control::back_step, Control::line,   Control::back_line,
+                           Control::over,     Control::back_over, Control::out,    Control::back_out,
+                           Control::run,      Control::back_run,  Control::run_to_line, Control::seek,
+                           Control::reset};
+    const Drive drives[] = {Drive::both, Drive::t3, Drive::icode};
+    for (const char* name : {"factorial.c", "calls.c"}) {
+        const machines::SessionInput in = input_of(example(name));
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::mt19937 rng(seed);
+            Session s(in, small_interval(32));
+            s.set_breakpoints({4, 11});
+            for (int press = 0; press < 60; ++press) {
+                machines::Request r;
+                r.control = all[rng() % std::size(all)];
+                r.drive = drives[rng() % std::size(drives)];
+                r.line = static_cast<int>(rng() % 14);
+                r.t3_tick = rng() % 3000;
+                r.icode_tick = rng() % 3000;
+                const std::uint64_t budget = 1 + rng() % 300;
+                s.start(r);
+                if (rng() % 5 == 0) {
+                    s.advance(budget);
+                    s.cancel();
+                } else {
+                    while (s.advance(budget) == machines::Progress::running) {
+                    }
+                }
+                expect_fresh(s, in,
+                             std::string(name) + " seed " + std::to_string(seed) + " press " + std::to_string(press) +
+                                 " control " + std::to_string(static_cast<int>(r.control)));
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+    }
+}
+
+// A run of about 2 million icode steps (1 million on the target) with a
+// 1 MB cap: the snapshots are thinned, their bytes stay under the cap at
+// every slice, and seeking into the thinned history still lands exactly.
+TEST(Timeline, HistoryStaysUnderItsCap) {
+    // literals are 16-bit words: the bound is made by a multiplication
+    const char* loop =
+        "g;\nmain() {\n  n = 10000 * 16;\n  i = 0;\n  while (i < n) {\n    g = i;\n    i = i + 1;\n  }\n}\n";
+    const machines::SessionInput in = input_of(loop);
+    machines::SessionOptions o = small_interval(1024);
+    o.history_cap = 1 << 20;
+    Session s(in, o);
+    s.start({.control = Control::run});
+    std::size_t most = 0;
+    while (s.advance(200000) == machines::Progress::running) {
+        for (Machine m : {Machine::t3, Machine::icode}) most = std::max(most, s.history_bytes(m));
+    }
+    EXPECT_LE(most, o.history_cap);
+    for (Machine m : {Machine::t3, Machine::icode}) {
+        EXPECT_EQ(s.status(m), 0);
+        EXPECT_GT(s.steps(m), m == Machine::icode ? 2'000'000u : 1'000'000u);
+        EXPECT_GT(s.snapshot_interval(m), 1024u);
+        EXPECT_GE(s.snapshot_count(m), 2u);
+        // every snapshot holds at least its table of 256 page references
+        EXPECT_GE(s.history_bytes(m), s.snapshot_count(m) * 256 * sizeof(std::shared_ptr<const int>));
+    }
+    const std::uint64_t mid_t3 = s.tick(Machine::t3) / 2 + 7, mid_icode = s.tick(Machine::icode) / 3 + 5;
+    run(s, machines::Request{.control = Control::seek, .t3_tick = mid_t3, .icode_tick = mid_icode}, 1 << 20);
+    EXPECT_TRUE(machine_part(snapshot(s, Machine::t3)) == raw_run(in, Machine::t3, mid_t3));
+    EXPECT_TRUE(machine_part(snapshot(s, Machine::icode)) == raw_run(in, Machine::icode, mid_icode));
+}
+
+}  // namespace
+}  // namespace sessiontest
