@@ -308,7 +308,6 @@ EMSCRIPTEN_KEEPALIVE void run_load() {
     module.input = machines::SessionInput{};
 }
 
-EMSCRIPTEN_KEEPALIVE int run_loaded(int m) { return module.session && module.session->loaded(machine_of(m)) ? 1 : 0; }
 EMSCRIPTEN_KEEPALIVE int run_load_status(int m) { return module.session ? module.session->load_status(machine_of(m)) : 0; }
 EMSCRIPTEN_KEEPALIVE const char* run_load_error(int m) {
     return module.session ? module.session->load_error(machine_of(m)).c_str() : "";
