@@ -102,7 +102,9 @@ test('a runToEnd gives way to a later one and to a new program, and is answered 
   h.send({ type: 'runToEnd', id: 2, limit: 1000 });
   assert.deepEqual(h.replies(), [{ type: 'reply', id: 1, error: 'runToEnd cancelled by a later runToEnd' }]);
   h.slice();
-  assert.deepEqual(h.replies()[1], { type: 'reply', id: 2, results: { limit: 1000 } });
+  const { ms, ...second } = h.replies()[1];
+  assert.deepEqual(second, { type: 'reply', id: 2, results: { limit: 1000 } });
+  assert.ok(ms > 0, 'with the time it took');
   h.send({ type: 'runToEnd', id: 3, limit: 0 });
   h.send({ ...load, generation: 2 });
   assert.deepEqual(h.replies()[2], { type: 'reply', id: 3, error: 'runToEnd cancelled by a new program' });
