@@ -10,7 +10,7 @@
 // (50 000 000) with its snapshots taken as in any run. Run mode is timed
 // from the key press to the stop, one machine at a time and both together;
 // the plain run loop (machines::advance, as the run tools and runToEnd run)
-// is timed in the worker, one machine at a time. A step back is timed from
+// is timed in the worker, one machine at a time, best of five. A step back is timed from
 // the control to the panel drawn anew, at 20 points spread over the run
 // (each first reached by a seek, which is not timed).
 import fs from 'node:fs';
@@ -78,9 +78,12 @@ try {
     runMode[machines] = ms;
     console.log(`  ${machines.padEnd(6)} ${ms.toFixed(0).padStart(6)} ms  ${(steps / ms / 1000).toFixed(1)} million instructions/s`);
   }
-  console.log('the plain run loop in the worker, to the step limit, against run mode:');
+  console.log('the plain run loop in the worker, to the step limit (best of 5), against run mode:');
   for (const machine of ['t3', 'icode']) {
-    const { ms } = await page.evaluate((l, m) => window.explorer.run.runToEnd(l, [m]), LIMIT, machine);
+    // Best of five: a run this short is easily slowed by the other work of
+    // the machine.
+    let ms = Infinity;
+    for (let i = 0; i < 5; ++i) ms = Math.min(ms, (await page.evaluate((l, m) => window.explorer.run.runToEnd(l, [m]), LIMIT, machine)).ms);
     console.log(`  ${machine.padEnd(6)} ${ms.toFixed(0).padStart(6)} ms  ${(LIMIT / ms / 1000).toFixed(1)} million instructions/s; ` +
       `run mode costs ${(runMode[machine] / ms).toFixed(1)} times as much per instruction`);
   }
