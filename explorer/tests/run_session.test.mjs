@@ -128,6 +128,22 @@ test('next line on both machines keeps them on the same line; step out then leav
     assert.ok(out[kind].step < full[kind].steps / 4, `${kind}: far from the end`);
   }
   assert.equal((await shown(page, 't3')).output, (await shown(page, 'icode')).output);
+  assert.doesNotMatch(await page.$eval('[data-run-status]', el => el.textContent), /not in step/);
   assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('where the two translations part, the status says which machine the view follows', async () => {
+  // The target reads g after side() has changed it, the icode machine before.
+  const source = 'g;\nside() { g = 10; return 1; }\nmain() {\n  g = 1;\n  print(g + side(), "\\n");\n  print(5);\n}\n';
+  const cli = cliRun(source);
+  assert.deepEqual([cli.t3.output, cli.icode.output], ['11\r\n5', '2\r\n5']);
+  const { page } = await openProgram(browser, source);
+  const text = () => page.$eval('[data-run-status]', el => el.textContent);
+  assert.doesNotMatch(await text(), /not in step/);
+  await press(page, 'F5');
+  const w = await where(page);
+  assert.equal(w.icode.status, 0, 'the icode machine leads, to its end');
+  assert.match(await text(), /not in step: following the icode machine$/);
   await page.close();
 });

@@ -150,7 +150,12 @@ export function mountRunPanel(ctx) {
       const s = state.machines[k];
       return `${k === 't3' ? 'target' : 'icode'}: step ${s.steps}${s.status >= 0 ? (s.status === 0 ? ', stopped' : `, error ${s.status}`) : ''}`;
     });
-    status.textContent = (state.running ? 'running — ' : '') + parts.join('; ');
+    // Driven together, the machines may part where their translations
+    // differ: the session then follows one of them.
+    const apart = !state.running && parts.length === 2 && selectedMachines(toolbar).length === 2 &&
+      state.following && state.following !== 'both'
+      ? ` — not in step: following the ${state.following === 't3' ? 'target' : 'icode machine'}` : '';
+    status.textContent = (state.running ? 'running — ' : '') + parts.join('; ') + apart;
   }
 
   // Sets a marker through ctx only when its lines change (each mark
@@ -195,6 +200,7 @@ export function mountRunPanel(ctx) {
     case 'state':
       state.shown = state.machines;
       state.machines = m.machines;
+      state.following = m.following;
       if (state.program?.places && state.compiled) draw();
       break;
     case 'verdict':

@@ -15,7 +15,7 @@
 // runToEnd {id, limit, machines (both when not given)}, where {id},
 // measure {id}.
 // To the page: loaded {generation, load, places}, state {running,
-// machines}, verdict {generation, results}, reply {id, ...}.
+// machines, following}, verdict {generation, results}, reply {id, ...}.
 //
 // deps: api (session_api.js), post(message, transfer), now() in ms,
 // defer(fn) to run fn as a new task.
@@ -41,8 +41,8 @@ export function createPump({ api, post, now, defer }) {
 
   function postState(running) {
     if (!loaded) return;
-    const { machines, transfer } = api.state();
-    post({ type: 'state', running, machines }, transfer);
+    const { machines, following, transfer } = api.state();
+    post({ type: 'state', running, machines, following }, transfer);
   }
 
   function finishControl(extra = {}) {

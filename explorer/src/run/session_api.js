@@ -99,8 +99,9 @@ export function sessionApi(M) {
     advance: budget => M._run_advance(budget) === 1,
     cancel: () => M._run_cancel(),
 
-    // {machines: {t3, icode}, transfer}: the state of each machine whose
-    // file there is, its memory a copy to hand over.
+    // {machines: {t3, icode}, following, transfer}: the state of each
+    // machine whose file there is, its memory a copy to hand over, and which
+    // machine the last control followed ('both' when they stand in step).
     state() {
       const machines = {}, transfer = [];
       for (const [name, m] of Object.entries(MACHINES)) {
@@ -112,7 +113,7 @@ export function sessionApi(M) {
         transfer.push(view.memory.buffer);
         machines[name] = view;
       }
-      return { machines, transfer };
+      return { machines, following: json(M._run_where()).following, transfer };
     },
 
     where: () => json(M._run_where()),
