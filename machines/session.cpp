@@ -8,8 +8,11 @@
 #include "machines/session.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
+#include "icode/opcodes.h"
 #include "machines/track.h"
 
 namespace machines {
@@ -54,8 +57,10 @@ struct Session::Impl {
     Track<T3Machine> t3;
     Track<IcodeMachine> icode;
     std::vector<int> breakpoints;
-    std::vector<Leg> legs;
-    Marks marks;
+    std::array<Leg, 2> leg_rows;  // the job: leg_rows[0 .. leg_count)
+    std::size_t leg_count = 0;
+    Marks marks;                  // the breakpoints by line
+    std::size_t agreed = 0;       // the two runs' outputs are the same up to here
     Drive driven = Drive::both;
     Following following = Following::both;
 
@@ -67,6 +72,7 @@ struct Session::Impl {
         t3.step_limit = icode.step_limit = options.step_limit;
         t3.reset();
         icode.reset();
+        find_drives();
         following = initial_following();
     }
 
@@ -74,6 +80,7 @@ struct Session::Impl {
 
     void load_t3_track() {
         if (!input.has_t3) return;
+        t3.present = true;
         RunResult r;
         t3.loaded = load_t3(input.t3_text, input.t3_name, t3.program, r);
         t3.load_status = r.status;
@@ -90,10 +97,37 @@ struct Session::Impl {
             t3.pc_position[pc] = position;
             t3.pc_line[pc] = line_of(input.line_of_position, position);
         }
+        find_t3_runs();
+    }
+
+    // A call, a stop and the end marker run alone; a jump or a return may
+    // end a run but not begin one that goes on past it.
+    static bool alone(T3Op op) {
+        return op == T3Op::jal || op == T3Op::stop || op == T3Op::past_end || op == T3Op::undefined_call;
+    }
+    static bool ends_run(T3Op op) {
+        switch (op) {
+        case T3Op::jmp_always: case T3Op::jmp_eq: case T3Op::jmp_neq: case T3Op::jmp_lt:
+        case T3Op::jmp_le: case T3Op::jmp_gt: case T3Op::jmp_ge: case T3Op::jr: case T3Op::undefined_jump:
+            return true;
+        default:
+            return alone(op);
+        }
+    }
+
+    void find_t3_runs() {
+        const std::vector<T3Instruction>& code = t3.program.code;
+        t3.pc_run.assign(code.size(), 1);
+        for (std::size_t i = code.size(); i-- > 1;) {
+            const std::size_t before = i - 1;
+            if (ends_run(code[before].op) || alone(code[i].op) || t3.pc_line[i] != t3.pc_line[before]) continue;
+            t3.pc_run[before] = std::min<std::uint32_t>(t3.pc_run[i], UINT32_MAX - 1) + 1;
+        }
     }
 
     void load_icode_track() {
         if (!input.has_object) return;
+        icode.present = true;
         RunResult r;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.object_bytes.data());
         icode.loaded = load_icode(std::span<const std::uint8_t>(bytes, input.object_bytes.size()),
@@ -107,6 +141,29 @@ struct Session::Impl {
         for (std::size_t p = 1; p < n; ++p) {
             icode.pc_position[p] = static_cast<int>(p);
             icode.pc_line[p] = line_of(input.line_of_position, static_cast<int>(p));
+        }
+        find_icode_runs();
+    }
+
+    // Of an opcode byte: a call, a function's start, a stop, Undef or no
+    // opcode at all runs alone; a jump or a return may end a run.
+    static bool alone(std::uint8_t op) {
+        return op >= compiler::opcode_count || op == Call || op == Func || op == Stop || op == Undef;
+    }
+    static bool ends_run(std::uint8_t op) { return alone(op) || op == Jmp || op == Jz || op == Ret0 || op == Ret1; }
+
+    void find_icode_runs() {
+        const IcodeProgram& program = icode.program;
+        const std::size_t n = icode.pc_line.size();
+        icode.pc_run.assign(n, 1);
+        for (std::size_t p = n; p-- > 1;) {
+            if (p >= program.code.size() || !program.starts_at(static_cast<int>(p))) continue;
+            const std::uint8_t op = program.code[p];
+            if (ends_run(op)) continue;
+            const std::size_t next = p + static_cast<std::size_t>(compiler::opcode_size(op));
+            if (next >= n || next >= program.code.size() || !program.starts_at(static_cast<int>(next))) continue;
+            if (alone(program.code[next]) || icode.pc_line[next] != icode.pc_line[p]) continue;
+            icode.pc_run[p] = std::min<std::uint32_t>(icode.pc_run[next], UINT32_MAX - 1) + 1;
         }
     }
 
@@ -129,14 +186,32 @@ struct Session::Impl {
     }
     static Following following_of(Machine m) { return m == Machine::t3 ? Following::t3 : Following::icode; }
 
+    std::span<Leg> legs() { return std::span<Leg>(leg_rows.data(), leg_count); }
+    std::span<const Leg> legs() const { return std::span<const Leg>(leg_rows.data(), leg_count); }
+
+    struct Machines {
+        std::array<Machine, 2> rows{};
+        std::size_t count = 0;
+        std::span<const Machine> all() const { return std::span<const Machine>(rows.data(), count); }
+    };
+
+    Machines single_step;  // a step of one instruction under way: the machines it moves
+
+    // The machines each drive moves, found again when the leader changes.
+    std::array<Machines, 3> drive_rows{};
+    void find_drives() {
+        for (Drive d : {Drive::t3, Drive::icode, Drive::both}) drive_rows[static_cast<std::size_t>(d)] = find_driven(d);
+    }
+    const Machines& driven_machines(Drive d) const { return drive_rows[static_cast<std::size_t>(d) % 3]; }
+
     // The machines a drive moves, the leader first.
-    std::vector<Machine> driven_machines(Drive d) const {
-        std::vector<Machine> out;
+    Machines find_driven(Drive d) const {
+        Machines out;
         const Machine first = leader();
         const Machine second = first == Machine::t3 ? Machine::icode : Machine::t3;
         for (Machine m : {first, second}) {
             const bool wanted = d == Drive::both || (d == Drive::t3) == (m == Machine::t3);
-            if (wanted && loaded(m)) out.push_back(m);
+            if (wanted && loaded(m)) out.rows[out.count++] = m;
         }
         return out;
     }
@@ -145,47 +220,59 @@ struct Session::Impl {
         return loaded(Machine::t3) && loaded(Machine::icode) ? Following::both : following_of(leader());
     }
 
+    // The two outputs are the same. A run's output only grows, the same
+    // on every replay, so how far the two agree is found once.
+    bool same_output() {
+        const std::size_t n = t3.book.out_len;
+        if (icode.book.out_len != n) return false;
+        const std::size_t known = std::min(t3.history.size(), icode.history.size());
+        while (agreed < n && agreed < known && t3.history[agreed] == icode.history[agreed]) ++agreed;
+        return agreed >= n;
+    }
+
     // Both machines stand at the same line and depth with the same output.
-    bool in_step() const {
-        return t3.line() == icode.line() && t3.book.frames.size() == icode.book.frames.size() &&
-               t3.history.compare(0, t3.book.out_len, icode.history, 0, icode.book.out_len) == 0;
+    bool in_step() {
+        return t3.line() == icode.line() && t3.book.frames.size() == icode.book.frames.size() && same_output();
     }
 
     void settle_following() {
-        const std::vector<Machine> ms = driven_machines(driven);
-        if (ms.size() == 2) following = in_step() ? Following::both : following_of(leader());
-        else if (ms.size() == 1) following = following_of(ms.front());
+        const Machines& ms = driven_machines(driven);
+        if (ms.count == 2) following = in_step() ? Following::both : following_of(leader());
+        else if (ms.count == 1) following = following_of(ms.rows[0]);
     }
 
     // ---- starting a control --------------------------------------------
 
     void start(const Request& r) {
-        legs.clear();
+        if (leg_count != 0 || single_step.count != 0) cancel();
         driven = r.drive;
-        marks = marks_for(r);
+        const Machines& ms = driven_machines(r.drive);
+        if (r.control == Control::step) {
+            // one instruction needs no leg: the next advance() ticks each machine
+            single_step = ms;
+            return;
+        }
         if (r.control == Control::reset) {
-            for (Machine m : driven_machines(r.drive)) with(m, [](auto& t) { t.reset(); });
+            for (Machine m : ms.all()) with(m, [](auto& t) { t.reset(); });
             settle_following();
             return;
         }
-        const std::vector<Machine> ms = driven_machines(r.drive);
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            Leg leg = leg_for(r, ms[i]);
+        for (std::size_t i = 0; i < ms.count; ++i) {
+            Leg leg = leg_for(r, ms.rows[i]);
             leg.leashed = i > 0 && leg.kind == LegKind::forward && r.control != Control::step;
-            legs.push_back(leg);
+            leg_rows[leg_count++] = leg;
         }
     }
 
-    Marks marks_for(const Request& r) const {
-        Marks m;
-        auto mark = [&m](int line) {
-            if (line <= 0) return;
-            if (m.size() <= static_cast<std::size_t>(line)) m.resize(static_cast<std::size_t>(line) + 1, false);
-            m[static_cast<std::size_t>(line)] = true;
-        };
-        for (int line : breakpoints) mark(line);
-        if (r.control == Control::run_to_line) mark(r.line);
-        return m;
+    void set_breakpoints(std::vector<int> lines) {
+        breakpoints = std::move(lines);
+        marks.clear();
+        for (int line : breakpoints) {
+            if (line <= 0) continue;
+            const auto l = static_cast<std::size_t>(line);
+            if (marks.size() <= l) marks.resize(l + 1, false);
+            marks[l] = true;
+        }
     }
 
     Leg leg_for(const Request& r, Machine m) const {
@@ -201,8 +288,8 @@ struct Session::Impl {
         case Control::out:
             leg.goal = {.at_breakpoint = true, .at_depth = depth > 0, .depth_most = caller};
             break;
-        case Control::run:
-        case Control::run_to_line: leg.goal = {.at_breakpoint = true}; break;
+        case Control::run: leg.goal = {.at_breakpoint = true}; break;
+        case Control::run_to_line: leg.goal = {.at_breakpoint = true, .extra_line = r.line}; break;
         case Control::back_step:
             leg.kind = LegKind::seek;
             leg.target = now == 0 ? 0 : now - 1;
@@ -235,35 +322,53 @@ struct Session::Impl {
     // Ends the job where it stands; a backward search, which replays
     // earlier states, first goes back to the tick it started from.
     void cancel() {
-        for (Leg& leg : legs) {
+        if (leg_count == 0 && single_step.count == 0) return;
+        for (Leg& leg : legs()) {
             if (leg.finished || !leg.origin) continue;
             leg.kind = LegKind::seek;
             leg.target = *leg.origin;
             leg.approached = false;
             while (!leg.finished) run_leg(leg, UINT64_MAX);
         }
-        if (legs.empty()) return;
-        legs.clear();
+        if (leg_count == 0 && single_step.count == 0) return;
+        leg_count = 0;
+        single_step.count = 0;
         settle_following();
     }
 
     // ---- advancing -----------------------------------------------------
 
     Progress advance(std::uint64_t budget) {
-        if (legs.empty()) return Progress::idle;
+        if (single_step.count != 0) return step_once(budget);
+        return advance_legs(budget);
+    }
+
+    // A step of one instruction on each machine it drives.
+    Progress step_once(std::uint64_t budget) {
+        if (budget == 0) return Progress::running;
+        for (Machine m : single_step.all()) with(m, [](auto& t) { t.tick(); });
+        single_step.count = 0;
+        settle_following();
+        return Progress::done;
+    }
+
+    Progress advance_legs(std::uint64_t budget) {
+        if (leg_count == 0) return Progress::idle;
+        std::size_t open = 0;
         while (budget > 0) {
-            std::size_t open = 0;
-            for (const Leg& leg : legs) open += leg.finished ? 0 : 1;
+            open = 0;
+            for (const Leg& leg : legs()) open += leg.finished ? 0 : 1;
             if (open == 0) break;
             const std::uint64_t share = std::max<std::uint64_t>(budget / open, 1);
-            for (Leg& leg : legs) {
+            for (Leg& leg : legs()) {
                 if (leg.finished || budget == 0) continue;
                 const std::uint64_t used = run_leg(leg, std::min(share, budget));
                 budget -= std::min(used, budget);
             }
         }
-        if (std::any_of(legs.begin(), legs.end(), [](const Leg& l) { return !l.finished; })) return Progress::running;
-        legs.clear();
+        for (const Leg& leg : legs())
+            if (!leg.finished) return Progress::running;
+        leg_count = 0;
         settle_following();
         return Progress::done;
     }
@@ -277,9 +382,9 @@ struct Session::Impl {
                 break;
             }
             const std::size_t printed = track.book.out_len;
-            track.tick();
-            ++used;
-            ++leg.done;
+            const std::uint64_t n = track.ticks(std::min(budget - used, leg.most - leg.done));
+            used += n;
+            leg.done += n;
             if (track.meets(leg.goal, marks) || (leg.leashed && leash_holds(leg, track, printed))) {
                 leg.finished = true;
                 break;
@@ -291,7 +396,7 @@ struct Session::Impl {
 
     // The leader's leg, if it is still in the job.
     const Leg* leader_leg() const {
-        return legs.empty() || legs.front().leashed ? nullptr : &legs.front();
+        return leg_count == 0 || leg_rows[0].leashed ? nullptr : &leg_rows[0];
     }
 
     // True when the leashed machine must stop here: its output is no
@@ -318,10 +423,8 @@ struct Session::Impl {
             leg.approached = true;
         }
         std::uint64_t used = 0;
-        while (used < budget && track.book.tick < leg.target && !track.ended()) {
-            track.tick();
-            ++used;
-        }
+        while (used < budget && track.book.tick < leg.target && !track.ended())
+            used += track.ticks(std::min(budget - used, leg.target - track.book.tick));
         if (track.book.tick >= leg.target || track.ended()) leg.finished = true;
         return used;
     }
@@ -335,10 +438,12 @@ struct Session::Impl {
             track.restore(leg.from);
             leg.scanning = true;
         }
-        while (used < budget && track.book.tick < end) {
-            if (track.meets(leg.goal, marks)) leg.found = track.book.tick;
-            if (!track.tick()) break;
-            ++used;
+        // a state that meets the goal is stepped past alone: the states of a
+        // batch from one that does not meet it do not meet it either
+        while (used < budget && track.book.tick < end && !track.ended()) {
+            const bool meets = track.meets(leg.goal, marks);
+            if (meets) leg.found = track.book.tick;
+            used += meets ? track.ticks(1) : track.ticks(std::min(budget - used, end - track.book.tick));
         }
         const bool interval_done = track.book.tick >= end || track.ended();
         if (!interval_done) return used;
@@ -433,6 +538,7 @@ std::string_view Session::output(Machine m) const {
 }
 std::optional<int> Session::status(Machine m) const {
     return impl_->with(m, [](const auto& t) -> std::optional<int> {
+        if (!t.present) return std::nullopt;
         if (!t.loaded) return t.load_status;
         if (t.state.end == Event::none) return std::nullopt;
         return t.state.status;
@@ -476,10 +582,10 @@ std::uint64_t Session::snapshot_interval(Machine m) const {
 void Session::start(const Request& request) { impl_->start(request); }
 Progress Session::advance(std::uint64_t budget) { return impl_->advance(budget); }
 void Session::cancel() { impl_->cancel(); }
-bool Session::busy() const { return !impl_->legs.empty(); }
+bool Session::busy() const { return impl_->leg_count != 0 || impl_->single_step.count != 0; }
 Following Session::following() const { return impl_->following; }
 
-void Session::set_breakpoints(std::vector<int> lines) { impl_->breakpoints = std::move(lines); }
+void Session::set_breakpoints(std::vector<int> lines) { impl_->set_breakpoints(std::move(lines)); }
 const std::vector<int>& Session::breakpoints() const { return impl_->breakpoints; }
 
 void Session::set_step_limit(std::uint64_t limit) {
@@ -503,7 +609,11 @@ void Session::set_history_cap(std::size_t bytes) {
     impl_->t3.timeline.set_cap(bytes);
     impl_->icode.timeline.set_cap(bytes);
 }
-void Session::set_leader(Machine m) { impl_->options.leader = m; }
+void Session::set_leader(Machine m) {
+    cancel();
+    impl_->options.leader = m;
+    impl_->find_drives();
+}
 Machine Session::leader() const { return impl_->leader(); }
 
 const SessionInput& Session::input() const { return impl_->input; }

@@ -13,22 +13,32 @@
 //   in.line_of_position = ...; in.t3_positions = ...;
 //   in.functions = ...; in.globals = ...;
 //   machines::Session session(std::move(in));  // both machines at their start
-//   session.load_status(m) / load_error(m)     // a file that did not load
+//   session.load_status(m) / load_error(m)     // a file that did not load: the
+//       machine then stands still at its start, status(m) is its load status,
+//       and controls drive only the other one; a machine given no file
+//       stands still too, with no status
 //
 //   session.set_breakpoints({4, 9});          // by source line
 //   session.start({.control = machines::Control::line, .drive = machines::Drive::both});
 //   while (session.advance(budget) == machines::Progress::running) {
-//       ... at most `budget` instructions per call (executed or replayed);
-//       ... between calls a pause is session.cancel(), which leaves both
-//       ... machines where they are, a consistent state.
+//       ... at most `budget` instructions per call, executed or replayed
+//       ... (once per run, an error found inside a batch replays up to one
+//       ... snapshot interval more); a page picks a budget that fits its
+//       ... slice of time. Between calls a pause is session.cancel(): a
+//       ... forward control leaves the machines where they stand, a backward
+//       ... search goes back to where it started (at most one interval of
+//       ... replay). busy() tells whether a control is under way.
 //   }
 //   using machines::Machine;
 //   session.where(Machine::t3)   -> {tick, step, line, depth, status}
 //   session.line(m), depth(m), frames(m), output(m), status(m), error(m),
 //   stats(m), position(m); session.t3_state() (registers, flags, memory),
 //   session.icode_state() (stack, bp, rads, retv, memory)
+//   session.frame(m, i) for deep recursion reads one call of depth(m)
+//   session.line_of_pc(m, pc), position_of_pc(m, pc) map every pc
 //   session.following()   -> which machine the last control followed
-//   session.history_bytes(m)  -> the time line's bytes
+//   session.history_bytes(m), snapshot_count(m), snapshot_interval(m)
+//   session.set_step_limit(n) (resets the run), set_history_cap(bytes)
 //
 // A control started while another runs replaces it (the old one is
 // cancelled where it stands). A `run` that never stops costs nothing
@@ -38,7 +48,8 @@
 // `--stats` prints. `tick` is the position on the time line: one per call of
 // the machine's step, so it equals `step` except after an end that executed
 // nothing (the step limit, control where no instruction is), which is one
-// tick past the last instruction. Seek goes to a tick.
+// tick past the last instruction. Seek goes to a tick. A view shows
+// `step`; `tick` is for seeking and for a slider over the time line.
 //
 // Lines. The source line of a machine's pc comes from the compile: the
 // icode position's line, and on the target the position that the .t3 line
@@ -192,8 +203,9 @@ public:
     ~Session();
     Session(Session&&) noexcept;
     Session& operator=(Session&&) noexcept;
-    Session(const Session&) = delete;
+    Session(const Session&) = delete;  // the time lines' pages are its own
     Session& operator=(const Session&) = delete;
+    // A session moved from may only be destroyed or assigned to.
 
     // Loading.
     bool loaded(Machine m) const;
@@ -211,7 +223,7 @@ public:
     std::vector<FrameView> frames(Machine m) const;  // innermost last
     FrameView frame(Machine m, std::size_t i) const; // i < depth(m), 0 outermost
     std::string_view output(Machine m) const;      // the run's output so far
-    std::optional<int> status(Machine m) const;    // the exit status once ended
+    std::optional<int> status(Machine m) const;    // the exit status once ended, or the load status
     const std::string& error(Machine m) const;     // the error line once ended with an error
     Stats stats(Machine m) const;                  // instructions = steps(m)
     const T3State& t3_state() const;               // registers, flags, memory

@@ -91,6 +91,8 @@ public:
     // True when a snapshot belongs at this tick and none is there yet
     // (ticks go forward one at a time, so none is passed over).
     bool due(std::uint64_t tick) const { return snaps_.empty() ? tick == 0 : tick >= next_due_; }
+    // The tick of the next snapshot to take (0 before the first).
+    std::uint64_t next_due() const { return snaps_.empty() ? 0 : next_due_; }
 
     // Takes a snapshot of the live state (its memory is lent and given back).
     void take(State& live, const Book& book) {

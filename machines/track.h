@@ -10,8 +10,19 @@
 // replay finds there already), and a snapshot is taken where one is due.
 // Everything the stops look at is in the state and the book, so a replay
 // from a snapshot meets them exactly as the first run did.
+//
+// Batches. Where the instructions from the pc on have one source line and
+// none of them but the last jumps or returns (a call, a stop and a position
+// without an instruction each stand alone), they run as one batch: no
+// state inside it can meet a stop (its line is the call's last line, its
+// depth that of its first state), so running them one by one would stop
+// nowhere in between. A batch ends before the next snapshot is due and
+// before the step limit; one that ends the run (an error) is undone by a
+// replay from the nearest snapshot, tick by tick to the end, so that the
+// ticks of an end are counted exactly as a single step counts them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +44,7 @@ struct Goal {
     bool at_breakpoint = false;  // a line start on a marked line, at any depth
     bool at_depth = false;       // any state with at most depth_most calls active
     std::size_t depth_most = SIZE_MAX;
+    int extra_line = 0;          // a temporary breakpoint (0: none)
 };
 
 // Per source line: marked by a breakpoint.
@@ -45,6 +57,7 @@ struct Track {
 
     Track(std::uint64_t interval, std::size_t cap) : timeline(interval, cap) {}
 
+    bool present = false;  // a file was given
     bool loaded = false;
     int load_status = 0;
     std::string load_error;
@@ -54,6 +67,7 @@ struct Track {
     std::string history;           // everything the run has printed so far
     std::vector<int> pc_line;      // per pc: its source line, 0 for none
     std::vector<int> pc_position;  // per pc: its code position, 0 for none
+    std::vector<std::uint32_t> pc_run;  // per pc: instructions that may run as one batch, at least 1
     Timeline<State> timeline;
     std::uint64_t step_limit = DEFAULT_STEP_LIMIT;
 
@@ -81,12 +95,27 @@ struct Track {
         return state.end == Event::none;
     }
 
+    // Runs at most `most` ticks (at least one), as one batch where the pc's
+    // run allows; answers the ticks done (0 once the run is over).
+    std::uint64_t ticks(std::uint64_t most) {
+        if (ended() || most == 0) return 0;
+        std::uint64_t k = std::min<std::uint64_t>(most, pc() < pc_run.size() ? pc_run[pc()] : 1);
+        k = std::min(k, timeline.next_due() - book.tick);
+        if (step_limit != 0) k = std::min(k, step_limit - std::min(step_limit, state.steps));
+        if (k <= 1) {
+            tick();
+            return 1;
+        }
+        return batch(k);
+    }
+
     bool meets(const Goal& g, const Marks& marks) const {
         const bool shallow = book.frames.size() <= g.depth_most;
         if (g.at_depth && shallow) return true;
         const int l = line();
         if (l == 0 || l == book.last_line) return false;
-        if (g.at_breakpoint && static_cast<std::size_t>(l) < marks.size() && marks[static_cast<std::size_t>(l)])
+        if (g.at_breakpoint &&
+            (l == g.extra_line || (static_cast<std::size_t>(l) < marks.size() && marks[static_cast<std::size_t>(l)])))
             return true;
         return g.at_line && shallow;
     }
@@ -117,6 +146,30 @@ private:
     }
 
     void step_and_book();
+    // Whether a batch of k from pc0, `done` of them run, returned from a
+    // call (only its last instruction can); `calls` the machine's count of
+    // calls before it.
+    bool returned(std::size_t pc0, std::uint64_t k, std::uint64_t done, std::size_t calls) const;
+    std::size_t call_count() const;
+
+    std::uint64_t batch(std::uint64_t k) {
+        const std::uint64_t tick0 = book.tick, steps0 = state.steps;
+        const std::size_t pc0 = pc(), calls = call_count();
+        if (const int l = line(); l != 0) book.last_line = l;
+        advance<M, false>(program, state, step_limit, k, nullptr);
+        if (state.end != Event::none) {
+            restore(tick0);
+            while (book.tick < tick0) tick();
+            while (tick()) {
+            }
+            return book.tick - tick0;
+        }
+        book.tick += state.steps - steps0;
+        if (returned(pc0, k, state.steps - steps0, calls)) leave();
+        if (!state.output.empty()) drain();
+        if (timeline.due(book.tick)) timeline.take(state, book);
+        return book.tick - tick0;
+    }
 
     // Moves what the step printed into the run's output.
     void drain() {
@@ -138,6 +191,25 @@ inline void Track<T3Machine>::step_and_book() {
     if (step_t3(program, state, step_limit) == Event::error) return;
     if (op == T3Op::jal) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
     else if (op == T3Op::jr) leave();
+}
+
+template <>
+inline std::size_t Track<T3Machine>::call_count() const {
+    return book.frames.size();
+}
+template <>
+inline bool Track<T3Machine>::returned(std::size_t pc0, std::uint64_t k, std::uint64_t done, std::size_t) const {
+    const std::size_t last = pc0 + static_cast<std::size_t>(k) - 1;
+    return done == k && last < program.code.size() && program.code[last].op == T3Op::jr;
+}
+
+template <>
+inline std::size_t Track<IcodeMachine>::call_count() const {
+    return state.frame_count;
+}
+template <>
+inline bool Track<IcodeMachine>::returned(std::size_t, std::uint64_t, std::uint64_t, std::size_t calls) const {
+    return state.frame_count < calls;
 }
 
 template <>

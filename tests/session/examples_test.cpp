@@ -54,6 +54,19 @@ TEST(Following, TheOtherMachineIsHeldWhereTheProgramsDiffer) {
     // one more run ends the target too, by itself
     run(s, Control::run, Drive::t3);
     EXPECT_EQ(s.output(Machine::t3), "11 xy");
+
+    // led by the target, the session follows it and holds the icode machine
+    Session t(input_of(differing));
+    t.set_leader(Machine::t3);
+    EXPECT_EQ(t.leader(), Machine::t3);
+    bool followed_t3 = false;
+    for (int press = 0; press < 200 && !t.status(Machine::t3); ++press) {
+        run(t, Control::line);
+        followed_t3 = followed_t3 || t.following() == machines::Following::t3;
+        EXPECT_FALSE(t.status(Machine::icode)) << "press " << press;
+    }
+    EXPECT_TRUE(followed_t3);
+    EXPECT_EQ(t.output(Machine::t3), "11 xy");
 }
 
 // ---- step counts against the run tools ------------------------------------

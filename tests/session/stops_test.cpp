@@ -187,5 +187,74 @@ TEST(Stops, StartUpCodeHasNoLine) {
     }
 }
 
+// A target file the simulator refuses: the icode machine runs alone, the
+// target stands at its start with its load status.
+TEST(Stops, AFileThatDoesNotLoadLeavesTheOtherMachineAlone) {
+    Session s(input_of("f() { }\nmain() {\n  print(1);\n  y = f();\n  print(2);\n}\n"));
+    ASSERT_FALSE(s.loaded(Machine::t3));
+    EXPECT_EQ(s.load_status(Machine::t3), machines::status_bad_line);
+    EXPECT_EQ(s.status(Machine::t3), machines::status_bad_line);
+    EXPECT_EQ(s.error(Machine::t3), s.load_error(Machine::t3));
+    EXPECT_NE(s.load_error(Machine::t3).find("zstack underflow"), std::string::npos) << s.load_error(Machine::t3);
+    run(s, Control::line);
+    run(s, Control::line);
+    EXPECT_EQ(s.line(Machine::icode), 3);
+    EXPECT_EQ(s.following(), machines::Following::icode);
+    run(s, Control::run);
+    EXPECT_EQ(s.output(Machine::icode), "1");
+    EXPECT_EQ(s.status(Machine::icode), machines::status_stack_empty);
+    EXPECT_EQ(s.tick(Machine::t3), 0u);
+}
+
+// A machine given no file stands still with no status; the other runs.
+TEST(Stops, AMachineWithoutAFileStandsStill) {
+    machines::SessionInput in = input_of(calls_program);
+    in.has_object = false;
+    Session s(in);
+    EXPECT_FALSE(s.loaded(Machine::icode));
+    EXPECT_FALSE(s.status(Machine::icode).has_value());
+    run(s, Control::run);
+    EXPECT_EQ(s.output(Machine::t3), "12");
+    EXPECT_EQ(s.status(Machine::t3), 0);
+    EXPECT_EQ(s.tick(Machine::icode), 0u);
+    EXPECT_EQ(s.following(), machines::Following::t3);
+}
+
+// A pause in a search backwards puts the machines back where it started.
+TEST(Stops, ABackwardSearchCancelledGoesBackToItsStart) {
+    machines::SessionOptions o;
+    o.snapshot_interval = 32;
+    Session s(input_of(example("factorial.c")), o);
+    run(s, Control::run);
+    const machines::Where t3_end = s.where(Machine::t3), icode_end = s.where(Machine::icode);
+    const std::string printed(s.output(Machine::t3));
+    s.set_breakpoints({1});  // a comment line: no state is on it
+    s.start({.control = Control::back_run});
+    EXPECT_EQ(s.advance(100), machines::Progress::running);
+    EXPECT_TRUE(s.busy());
+    s.cancel();
+    EXPECT_FALSE(s.busy());
+    EXPECT_EQ(s.where(Machine::t3), t3_end);
+    EXPECT_EQ(s.where(Machine::icode), icode_end);
+    EXPECT_EQ(s.output(Machine::t3), printed);
+    // and run to its end, the same search finds no breakpoint: tick 0
+    run(s, Control::back_run);
+    EXPECT_EQ(s.tick(Machine::t3), 0u);
+    EXPECT_EQ(s.tick(Machine::icode), 0u);
+    EXPECT_EQ(s.output(Machine::icode), "");
+}
+
+// A control started while another is under way replaces it.
+TEST(Stops, ANewControlReplacesTheOneUnderWay) {
+    Session s(input_of(calls_program));
+    s.start({.control = Control::run});
+    s.start({.control = Control::line});
+    while (s.advance(1) == machines::Progress::running) {
+    }
+    EXPECT_EQ(s.line(Machine::t3), 5);
+    EXPECT_EQ(s.line(Machine::icode), 5);
+    EXPECT_EQ(s.advance(1000), machines::Progress::idle);
+}
+
 }  // namespace
 }  // namespace sessiontest

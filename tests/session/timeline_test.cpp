@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "machines/timeline.h"
+
 #include "session_support.h"
 
 namespace sessiontest {
@@ -62,12 +64,13 @@ Snapshot machine_part(Snapshot s) {
     return n;
 }
 
-// A fresh session taken to the tick one step at a time, from its start.
+// A fresh session taken to the tick one tick at a time (a budget of one
+// per slice runs no batches), from its start.
 Snapshot fresh_at(const machines::SessionInput& in, Machine m, std::uint64_t tick) {
     Session f(in, small_interval(UINT64_MAX / 4));
     machines::Request r{.control = Control::seek, .drive = m == Machine::t3 ? Drive::t3 : Drive::icode};
     r.t3_tick = r.icode_tick = tick;
-    run(f, r, 1 << 20);
+    run(f, r, 1);
     return snapshot(f, m);
 }
 
@@ -175,6 +178,44 @@ TEST(Timeline, HistoryStaysUnderItsCap) {
     run(s, machines::Request{.control = Control::seek, .t3_tick = mid_t3, .icode_tick = mid_icode}, 1 << 20);
     EXPECT_TRUE(machine_part(snapshot(s, Machine::t3)) == raw_run(in, Machine::t3, mid_t3));
     EXPECT_TRUE(machine_part(snapshot(s, Machine::icode)) == raw_run(in, Machine::icode, mid_icode));
+}
+
+// The snapshots of the time line hold no memory of their own: a state of
+// all-zero memory shares one page, a changed word costs one page more, a
+// restore puts the words back into the live state's own memory, and the
+// operand stack's room is counted whole.
+TEST(Timeline, SnapshotsHoldOnlyWhatTheyCount) {
+    using machines::Timeline;
+    Timeline<machines::T3State> line(1, SIZE_MAX);
+    machines::T3State live;
+    machines::Book book;
+    line.take(live, book);
+    const std::size_t first = line.bytes();
+    EXPECT_LT(first, 16u * 1024) << "an all-zero memory of 256 KB is one shared page";
+    live.memory[5000] = 7;
+    book.tick = 1;
+    line.take(live, book);
+    const std::size_t second = line.bytes() - first;
+    EXPECT_GE(second, sizeof(machines::Page));
+    EXPECT_LT(second, sizeof(machines::Page) + 8u * 1024);
+    EXPECT_EQ(live.memory.size(), base::memory_words);
+
+    const std::int32_t* words = live.memory.data();
+    live.memory[5000] = 9;
+    live.reg[3] = 4;
+    Timeline<machines::T3State>::restore(line.at_or_before(0), live, book);
+    EXPECT_EQ(live.memory[5000], 0);
+    EXPECT_EQ(live.reg[3], 0);
+    EXPECT_EQ(book.tick, 0u);
+    EXPECT_EQ(live.memory.data(), words) << "the live state keeps its memory";
+    Timeline<machines::T3State>::restore(line.at_or_before(1), live, book);
+    EXPECT_EQ(live.memory[5000], 7);
+
+    Timeline<machines::IcodeState> stacks(1, SIZE_MAX);
+    machines::IcodeState deep;
+    deep.stack_words.resize(100000);
+    stacks.take(deep, book);
+    EXPECT_GE(stacks.bytes(), 100000 * sizeof(std::int32_t));
 }
 
 }  // namespace
