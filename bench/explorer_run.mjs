@@ -10,7 +10,9 @@
 // (50 000 000) with its snapshots taken as in any run. Run mode is timed
 // from the key press to the stop, one machine at a time and both together;
 // the plain run loop (machines::advance, as the run tools and runToEnd run)
-// is timed in the worker, one machine at a time, best of five. A step back is timed from
+// is timed in the worker, one machine at a time, best of five, and so are a
+// million controls of one instruction each (started and advanced as the
+// page does, without the messages between page and worker). A step back is timed from
 // the control to the panel drawn anew, at 20 points spread over the run
 // (each first reached by a seek, which is not timed).
 import fs from 'node:fs';
@@ -26,6 +28,7 @@ const { launch, openPage } = await import(pathToFileURL(path.join(explorer, 'tes
 const source = 'main() {\n  x = 0;\n  while (1) { x = x + 1; if (x / 1000 * 1000 == x) print(x, " "); }\n}\n';
 const fragment = `#code=${Buffer.from(source, 'latin1').toString('base64url')}`;
 const LIMIT = 50000000;
+const STEPS = 1000000;  // step controls timed in a row
 
 // The resident memory of the browser and every process under it, in bytes,
 // from /proc.
@@ -78,19 +81,25 @@ try {
     runMode[machines] = ms;
     console.log(`  ${machines.padEnd(6)} ${ms.toFixed(0).padStart(6)} ms  ${(steps / ms / 1000).toFixed(1)} million instructions/s`);
   }
-  console.log('the plain run loop in the worker, to the step limit (best of 5), against run mode:');
-  for (const machine of ['t3', 'icode']) {
-    // Best of five: a run this short is easily slowed by the other work of
-    // the machine.
-    let ms = Infinity;
-    for (let i = 0; i < 5; ++i) ms = Math.min(ms, (await page.evaluate((l, m) => window.explorer.run.runToEnd(l, [m]), LIMIT, machine)).ms);
-    console.log(`  ${machine.padEnd(6)} ${ms.toFixed(0).padStart(6)} ms  ${(LIMIT / ms / 1000).toFixed(1)} million instructions/s; ` +
-      `run mode costs ${(runMode[machine] / ms).toFixed(1)} times as much per instruction`);
-  }
   const { bytes } = await page.evaluate(() => window.explorer.run.measure());
   const info = await page.evaluate(() => ['t3', 'icode'].map(k => ({ snapshots: window.explorer.run.machines[k].snapshots, interval: window.explorer.run.machines[k].interval })));
   console.log(`history after the run: target ${(bytes[0] / 1e6).toFixed(1)} MB (${info[0].snapshots} snapshots every ${info[0].interval} steps), ` +
     `icode ${(bytes[1] / 1e6).toFixed(1)} MB (${info[1].snapshots} every ${info[1].interval})`);
+  console.log('the plain run loop in the worker, to the step limit (best of 5), against run mode and one step per control:');
+  // Best of five each: runs this short are easily slowed by the other work
+  // of the machine.
+  for (const machine of ['t3', 'icode']) {
+    let stepMs = Infinity;
+    for (let i = 0; i < 5; ++i) {
+      await control('reset', 'both');
+      stepMs = Math.min(stepMs, (await page.evaluate((m, n) => window.explorer.run.timeSteps(m, n), machine, STEPS)).ms);
+    }
+    let ms = Infinity;
+    for (let i = 0; i < 5; ++i) ms = Math.min(ms, (await page.evaluate((l, m) => window.explorer.run.runToEnd(l, [m]), LIMIT, machine)).ms);
+    const loopNs = ms * 1e6 / LIMIT, stepNs = stepMs * 1e6 / STEPS;
+    console.log(`  ${machine.padEnd(6)} loop ${loopNs.toFixed(2)} ns per instruction; run mode ${(runMode[machine] / ms).toFixed(1)} times that; ` +
+      `one step control per instruction ${stepNs.toFixed(1)} ns, ${(stepNs / loopNs).toFixed(1)} times`);
+  }
   if (pid) {
     await control('reset', 'both');
     await new Promise(r => setTimeout(r, 1000));

@@ -322,5 +322,8 @@ export function mountRunPanel(ctx) {
     // runToEnd apart from the view on the machines named, with the
     // worker's time for it: {ms, results}.
     runToEnd: (limit, machines) => worker.request({ type: 'runToEnd', limit, machines }),
+    // `count` controls of one instruction each on one machine, timed in
+    // the worker: {ms}.
+    timeSteps: (machine, count) => worker.request({ type: 'timeSteps', machine, count }),
   };
 }

@@ -13,7 +13,7 @@
 // Messages from the page: load {generation, data, breakpoints},
 // breakpoints {lines}, control {id, op, machines, arg}, pause {id},
 // runToEnd {id, limit, machines (both when not given)}, where {id},
-// measure {id}.
+// measure {id}, timeSteps {id, machine, count} (for the benchmark).
 // To the page: loaded {generation, load, places}, state {running,
 // machines, following}, verdict {generation, results}, reply {id, ...}.
 //
@@ -138,6 +138,11 @@ export function createPump({ api, post, now, defer }) {
       break;
     case 'where':
       post({ type: 'reply', id: message.id, where: loaded ? api.where() : null });
+      break;
+    case 'timeSteps':
+      stopControl();
+      post({ type: 'reply', id: message.id, ms: loaded ? api.timeSteps(message.machine, message.count, now) : 0 });
+      postState(false);
       break;
     case 'measure':
       post({ type: 'reply', id: message.id, ...(loaded ? api.measure() : {}) });

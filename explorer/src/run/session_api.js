@@ -117,6 +117,17 @@ export function sessionApi(M) {
     },
 
     where: () => json(M._run_where()),
+    // For the benchmark: `count` controls of one instruction on one machine,
+    // each started and advanced as the pump does (one budget of a slice);
+    // answers the milliseconds.
+    timeSteps(machine, count, now) {
+      const t0 = now();
+      for (let i = 0; i < count; ++i) {
+        M._run_start(0, MACHINES[machine], 0, 0, 0);
+        while (M._run_advance(65536) !== 1);
+      }
+      return now() - t0;
+    },
     measure: () => ({ bytes: ['t3', 'icode'].map(name => (loaded[name] ? json(M._run_view(MACHINES[name])).historyBytes : 0)) }),
 
     // Runs to the end apart from the session: the verdict's (watching for
