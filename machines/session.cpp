@@ -28,6 +28,7 @@ struct Leg {
     std::uint64_t most = UINT64_MAX;  // forward: at most this many ticks
     std::uint64_t done = 0;           // ticks run so far
     bool leashed = false;             // forward: held to the leader's output and ticks
+    bool aligning = false;            // after `out`: to the line start the other machine stands on
     bool finished = false;
     // seek, and a backward search once it knows its target
     std::uint64_t target = 0;
@@ -196,6 +197,7 @@ struct Session::Impl {
     };
 
     Machines single_step;  // a step of one instruction under way: the machines it moves
+    Control job_control = Control::step;  // the control of the job under way
 
     // The machines each drive moves, found again when the leader changes.
     std::array<Machines, 3> drive_rows{};
@@ -246,6 +248,7 @@ struct Session::Impl {
     void start(const Request& r) {
         if (leg_count != 0 || single_step.count != 0) cancel();
         driven = r.drive;
+        job_control = r.control;
         const Machines& ms = driven_machines(r.drive);
         if (r.control == Control::step) {
             // one instruction needs no leg: the next advance() ticks each machine
@@ -300,7 +303,10 @@ struct Session::Impl {
             break;
         case Control::back_line: back(leg, now, {.at_line = true}); break;
         case Control::back_over: back(leg, now, {.at_line = true, .at_breakpoint = true, .depth_most = depth}); break;
-        case Control::back_out: back(leg, now, {.at_depth = true, .depth_most = caller}); break;
+        // back to the start of the line that made the call: a line start,
+        // the same on both machines, where the state just before the call
+        // is on one the start of its line and on the other not
+        case Control::back_out: back(leg, now, {.at_line = true, .depth_most = caller}); break;
         case Control::back_run: back(leg, now, {.at_breakpoint = true}); break;
         case Control::reset: break;
         }
@@ -358,7 +364,8 @@ struct Session::Impl {
         while (budget > 0) {
             open = 0;
             for (const Leg& leg : legs()) open += leg.finished ? 0 : 1;
-            if (open == 0) break;
+            if (open == 0 && !align_after_out()) break;
+            if (open == 0) continue;
             const std::uint64_t share = std::max<std::uint64_t>(budget / open, 1);
             for (Leg& leg : legs()) {
                 if (leg.finished || budget == 0) continue;
@@ -368,6 +375,7 @@ struct Session::Impl {
         }
         for (const Leg& leg : legs())
             if (!leg.finished) return Progress::running;
+        if (align_after_out()) return Progress::running;
         leg_count = 0;
         settle_following();
         return Progress::done;
@@ -394,26 +402,57 @@ struct Session::Impl {
         return used;
     }
 
-    // The leader's leg, if it is still in the job.
-    const Leg* leader_leg() const {
-        return leg_count == 0 || leg_rows[0].leashed ? nullptr : &leg_rows[0];
-    }
+    static Machine other(Machine m) { return m == Machine::t3 ? Machine::icode : Machine::t3; }
 
     // True when the leashed machine must stop here: its output is no
-    // longer a prefix of the leader's, or the leader has stopped (short of
-    // its run's end, after which the other runs to its own) and it has
-    // printed more or run far longer.
+    // longer a prefix of the other machine's, or the other has stopped (the
+    // leader at its stop short of its run's end, after which this one runs
+    // to its own; or the machine an aligning leg runs up to) and this one
+    // has printed more or run far longer.
     template <class T>
     bool leash_holds(const Leg& leg, const T& track, std::size_t printed) const {
-        const Leg* lead = leader_leg();
-        if (!lead) return false;
-        const auto& leader_history = with(lead->machine, [](const auto& t) -> const std::string& { return t.history; });
-        const std::size_t leader_len = with(lead->machine, [](const auto& t) { return t.book.out_len; });
+        const Machine ref = other(leg.machine);
+        const auto& ref_history = with(ref, [](const auto& t) -> const std::string& { return t.history; });
+        const std::size_t ref_len = with(ref, [](const auto& t) { return t.book.out_len; });
         for (std::size_t i = printed; i < track.book.out_len; ++i) {
-            if (i < leader_history.size() && leader_history[i] != track.history[i]) return true;
+            if (i < ref_history.size() && ref_history[i] != track.history[i]) return true;
         }
-        if (!lead->finished || with(lead->machine, [](const auto& t) { return t.ended(); })) return false;
-        return track.book.out_len > leader_len || leg.done > lead->done * LEASH_FACTOR + LEASH_SLACK;
+        if (!leg.aligning && with(ref, [](const auto& t) { return t.ended(); })) return false;
+        const bool ref_stopped = leg.aligning || leg_rows[0].finished;
+        const std::uint64_t ref_ticks = leg.aligning ? 0 : leg_rows[0].done;
+        if (!ref_stopped) return false;
+        return track.book.out_len > ref_len || leg.done > ref_ticks * LEASH_FACTOR + LEASH_SLACK;
+    }
+
+    // After `out` on both machines: a return lands on the rest of the
+    // calling line on one machine and on the next line's start on the other
+    // where the two translations leave different work after the call (a
+    // call's result kept in a register, on the target, after a call made as
+    // a statement). The one in the middle of its line then runs to its next
+    // line start at its depth, where the other stands. Answers whether a
+    // leg was set up.
+    bool align_after_out() {
+        if (job_control != Control::out || leg_count != 2) return false;
+        auto at_start = [](const auto& t) {
+            const int l = t.line();
+            return l != 0 && l != t.book.last_line;
+        };
+        const bool t3_start = at_start(t3), icode_start = at_start(icode);
+        if (t3_start == icode_start || t3.ended() || icode.ended()) return false;
+        if (t3.book.frames.size() != icode.book.frames.size()) return false;
+        const Machine behind = t3_start ? Machine::icode : Machine::t3;
+        Leg leg;
+        leg.machine = behind;
+        leg.goal = {.at_line = true, .at_breakpoint = true, .depth_most = depth_of(behind)};
+        leg.leashed = true;
+        leg.aligning = true;
+        leg_rows[0] = leg;
+        leg_count = 1;
+        return true;
+    }
+
+    std::size_t depth_of(Machine m) const {
+        return with(m, [](const auto& t) { return t.book.frames.size(); });
     }
 
     template <class T>

@@ -67,7 +67,8 @@
 //   run       the next breakpoint (a line start on a marked line), or the end
 //   run_to_line  run with one more, temporary, breakpoint
 // and their back_ forms find the latest such state before the current one
-// (back_out: the caller's state before the call), or go to tick 0.
+// (back_out: the start of the caller's line that made the call), or go to
+// tick 0.
 //
 // Both machines. With Drive::both a control by line drives the two
 // machines in turns within each advance() (half the budget each), each to
@@ -80,8 +81,11 @@
 // same program both stop at the same line, depth and output and
 // following() is Following::both; where they differ, following() names the
 // leader, and the other machine stands at its own next stop or where the
-// leash held it. Controls by one instruction, seek and reset move each
-// machine on its own time line.
+// leash held it. After `out` on both, where a return lands on one machine
+// on the rest of the calling line and on the other on the next line's start
+// (the target keeps a call's result in a register after a call made as a
+// statement), the first runs on to that line start too. Controls by one
+// instruction, seek and reset move each machine on its own time line.
 //
 // Time line. Each machine keeps a snapshot of its track every
 // snapshot_interval ticks, memory in 1 KB pages shared with the previous

@@ -77,10 +77,8 @@ const Case cases[] = {
       {Control::run_to_line, 7, 7, 1, "1"},
       {Control::back_line, 0, 3, 2, "1"},
       {Control::back_line, 0, 2, 2, ""},
-      // the caller before the call, in the middle of line 6
+      // the start of the caller's line that made the call, then of line 5
       {Control::back_out, 0, 6, 1, ""},
-      // the start of line 6, then of line 5
-      {Control::back_over, 0, 6, 1, ""},
       {Control::back_over, 0, 5, 1, ""},
       {Control::back_line, 0, 0, 0, ""},
       {Control::run_to_line, 8, 2, 2, ""},
@@ -130,6 +128,39 @@ TEST(Stops, OneMachineAloneLeavesTheOther) {
         EXPECT_EQ(s.depth(m), 2u);
         EXPECT_EQ(s.tick(other), 0u);
         EXPECT_EQ(s.following(), m == Machine::t3 ? machines::Following::t3 : machines::Following::icode);
+    }
+}
+
+// Out of a function called as a statement: the icode machine returns onto
+// the next line's start; the target onto the rest of the calling line,
+// where it keeps the result in a register. Alone each stops there; driven
+// together, the target goes on to the next line's start too.
+TEST(Stops, OutOfACallMadeAsAStatement) {
+    // Lines:                 1                 2           3        4            5
+    const char* const source = "f() { return 1; }\nmain() {\n  f();\n  print(2);\n}";
+    struct Expect {
+        Drive drive;
+        int t3_line, icode_line;
+    };
+    for (const Expect& e : {Expect{Drive::both, 4, 4}, Expect{Drive::t3, 3, 0}, Expect{Drive::icode, 0, 4}}) {
+        Session s(input_of(source));
+        for (int i = 0; i < 3; ++i) run(s, Control::line, e.drive);
+        run(s, Control::out, e.drive);
+        if (e.t3_line) {
+            EXPECT_EQ(s.line(Machine::t3), e.t3_line);
+            EXPECT_EQ(s.depth(Machine::t3), 1u);
+        }
+        if (e.icode_line) {
+            EXPECT_EQ(s.line(Machine::icode), e.icode_line);
+            EXPECT_EQ(s.depth(Machine::icode), 1u);
+        }
+        if (e.drive == Drive::both) {
+            EXPECT_EQ(s.following(), machines::Following::both);
+            run(s, Control::line);
+            EXPECT_EQ(s.line(Machine::t3), 5);
+            EXPECT_EQ(s.line(Machine::icode), 5);
+            EXPECT_EQ(s.output(Machine::t3), "2");
+        }
     }
 }
 
