@@ -2,12 +2,13 @@
 #include "codegen/asm.h"
 
 #include "base/layout.h"
+#include "base/registers.h"
 
 namespace compiler {
 
-constexpr char kHeader[] =
-    ".s\n"
-    " rz 0\n retv 28\n bp 29\n rads 30\n sp 31\n"
+constexpr char kSymbols[] = ".s\n";
+constexpr char kSymbol[] = " %s %d\n";
+constexpr char kTrapsAndSections[] =
     " print 1\n printch 2\n"
     ".a 0\n"
     ".c \n";
@@ -17,7 +18,9 @@ constexpr char kTrailer[] = "\n.e \n";
 constexpr char kLineComment[] = "   ;; ---- %d: %s\n";
 
 void write_header(base::Writer& out) {
-    out.put<kHeader>();
+    out.put<kSymbols>();
+    for (const base::NamedRegister& r : base::named_registers) out.put<kSymbol>(r.name, r.number);
+    out.put<kTrapsAndSections>();
     out.put<kInitSp>(base::save_stack_start);
     out.put<kInitBp>(base::frames_start);
 }

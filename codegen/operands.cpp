@@ -4,15 +4,12 @@
 #include "codegen/operands.h"
 
 #include "base/layout.h"
-#include "codegen/asm.h"
+#include "base/problem_texts.h"
+#include "base/registers.h"
 #include "icode/opcodes.h"
 
 namespace compiler {
 
-constexpr char kStackOverflow[] = "ztack overflow\n";
-constexpr char kStackUnderflow[] = "zstack underflow\n";
-constexpr char kTooManyRegisters[] = "use too many registers\n";
-constexpr char kUnknownOpcode[] = "ERR: unknown opcode\n";
 constexpr char kLoadImmediate[] = "   ld   r%d #%d\n";
 constexpr char kLocalAddress[] = "   sub  r%d bp #%d\n";
 constexpr char kLoadLocal[] = "   ld   r%d @%d bp\n";
@@ -20,8 +17,8 @@ constexpr char kLoadAbsolute[] = "   ld   r%d %d\n";
 
 void Operands::push_operand(std::int32_t kind, std::int32_t value) {
     if (top_ == operand_capacity) {
-        out_.put<kStackOverflow>();
-        problems_.note(kStackOverflow);
+        out_.put<base::problem_stack_overflow>();
+        problems_.note(base::problem_stack_overflow);
         return;
     }
     entries_[static_cast<std::size_t>(++top_)] = Operand{kind, value};
@@ -29,8 +26,8 @@ void Operands::push_operand(std::int32_t kind, std::int32_t value) {
 
 Operand Operands::pop_operand() {
     if (top_ == 0) {
-        out_.put<kStackUnderflow>();
-        problems_.note(kStackUnderflow);
+        out_.put<base::problem_stack_underflow>();
+        problems_.note(base::problem_stack_underflow);
         return Operand{Lit, 0};
     }
     return entries_[static_cast<std::size_t>(top_--)];
@@ -39,18 +36,18 @@ Operand Operands::pop_operand() {
 // Past the last register the count starts again at r1; the message goes
 // to standard output in both passes.
 void Operands::start_registers_again() {
-    report_.print(kTooManyRegisters);
-    problems_.note(kTooManyRegisters);
+    report_.print(base::problem_too_many_registers);
+    problems_.note(base::problem_too_many_registers);
     reg_count_ = 1;
 }
 
 int Operands::load_operand(const Operand& operand) {
-    if (operand.kind == Lit && operand.value == 0) return REG_RZ;
+    if (operand.kind == Lit && operand.value == 0) return base::reg_rz;
     if (operand.kind == Reg) return operand.value;
     if (operand.kind < Lit || operand.kind > Rvalg) {
-        out_.put<kUnknownOpcode>();
-        problems_.note(kUnknownOpcode);
-        return REG_RZ;
+        out_.put<base::problem_unknown_opcode>();
+        problems_.note(base::problem_unknown_opcode);
+        return base::reg_rz;
     }
     int r = alloc_register();
     switch (operand.kind) {

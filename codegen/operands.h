@@ -14,7 +14,7 @@ namespace compiler {
 
 constexpr std::int32_t Reg = 32;  // operand kind: a value already in a register
 constexpr int operand_capacity = 100;
-constexpr int last_register = 28;
+constexpr int last_register = 28;  // r1 .. r28 are handed out: the last is also retv
 
 struct Operand {
     std::int32_t kind;   // Lit .. Rvalg, or Reg

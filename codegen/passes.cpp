@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/problem_texts.h"
 #include "codegen/asm.h"
 
 namespace compiler {
@@ -15,7 +16,7 @@ namespace compiler {
 // apart.
 constexpr char kJump[] = "   jmp always label_%d\n";
 constexpr char kStop[] = "   trap  stop rz\n";
-constexpr char kNotSupported[] = " ;; %s not support!\n";
+constexpr char kNotSupported[] = " ;; %s";  // and the problem text
 // The instruction comment: "   ;; ---- %s " with the name, "%d " per
 // operand, then the line end, written in one piece.
 constexpr char kInstruction0[] = "   ;; ---- %s \n";
@@ -74,6 +75,7 @@ int CodeGenerator::translate_instruction(int op, int v, int p) {
     default: {
         const char* name = opcode_name(static_cast<std::uint8_t>(op));
         out_.put<kNotSupported>(name);
+        out_.put<base::problem_not_supported>();
         problems_.note_unsupported(name);
         break;
     }

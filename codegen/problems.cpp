@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "base/problem_texts.h"
+
 namespace compiler {
 
 void Problems::add(std::string text) {
@@ -11,7 +13,7 @@ void Problems::add(std::string text) {
 }
 
 void Problems::note_unsupported(const char* name) {
-    if (notes_ != nullptr && !writer_.muted()) add(std::string(name) + " not support!");
+    if (notes_ != nullptr && !writer_.muted()) add(std::string(name) + base::problem_not_supported);
 }
 
 }  // namespace compiler

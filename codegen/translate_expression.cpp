@@ -5,12 +5,11 @@
 #include <array>
 
 #include "base/layout.h"
+#include "base/problem_texts.h"
 #include "codegen/asm.h"
 #include "codegen/passes.h"
 
 namespace compiler {
-
-constexpr char kUnknownOpcode[] = "ERR: unknown opcode\n";
 
 constexpr char kAddImm[] = "   add  r%d r%d %s\n";
 constexpr char kAddReg[] = "   add  r%d r%d r%d\n";
@@ -55,8 +54,8 @@ constexpr char kRegisterText[] = "r%d";
 using Text = std::array<char, 24>;
 
 void CodeGenerator::unknown_opcode() {
-    out_.put<kUnknownOpcode>();
-    problems_.note(kUnknownOpcode);
+    out_.put<base::problem_unknown_opcode>();
+    problems_.note(base::problem_unknown_opcode);
 }
 
 // "op d l text": the right operand an immediate (or rz).

@@ -1,5 +1,12 @@
 // Builds the explorer into one folder that opens from disk:
 //   node explorer/build.mjs [--out DIR]        (default: explorer/site)
+//   node explorer/build.mjs --facts-only       (only src/generated/facts.js)
+// First the facts the page shares with the compiler and the machines
+// (opcodes, memory map, registers, statuses, problem texts, limits) are
+// written to src/generated/facts.js by wasm/facts.cpp, built by em++ for
+// node and run by this node: em++ is there whenever the site can be built
+// at all, and the host compiler need not be. EXPLORER_FACTS_BINARY names a
+// facts program built otherwise (the test build's own), to run instead.
 // The compiler is built to WebAssembly by em++ from the very source list of
 // the compiler_core library in the top CMakeLists.txt, plus the binding in
 // wasm/compiler_module.cpp; when wasm/machines_module.cpp exists, the
@@ -24,9 +31,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..');
 
 function parseArgs(argv) {
-  const args = { out: path.join(here, 'site') };
+  const args = { out: path.join(here, 'site'), factsOnly: false };
   for (let i = 0; i < argv.length; ++i) {
     if (argv[i] === '--out') args.out = path.resolve(argv[++i]);
+    else if (argv[i] === '--facts-only') args.factsOnly = true;
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   return args;
@@ -150,6 +158,34 @@ async function buildMachines(out, objDir) {
   return true;
 }
 
+// The facts module's text: from EXPLORER_FACTS_BINARY when it is set, else
+// from wasm/facts.cpp built by em++ into objDir (again only when a header
+// or the program changed) and run by node.
+async function factsText(objDir) {
+  if (process.env.EXPLORER_FACTS_BINARY) return (await run(process.env.EXPLORER_FACTS_BINARY)).stdout;
+  const source = path.join(here, 'wasm', 'facts.cpp');
+  const program = path.join(objDir, 'facts.cjs');
+  fs.mkdirSync(objDir, { recursive: true });
+  const fresh = fs.existsSync(program) && fs.statSync(program).mtimeMs > newestInput(source);
+  if (!fresh) {
+    await run('em++', [...compileFlags(), '-sENVIRONMENT=node', '-sSINGLE_FILE=1', source, '-o', program], { env: emEnv() });
+  }
+  return (await run(process.execPath, [program])).stdout;
+}
+
+// Writes src/generated/facts.js; through a file of its own and a rename,
+// so that a bundle never reads half a module.
+async function writeFacts(objDir) {
+  const dir = path.join(here, 'src', 'generated');
+  fs.mkdirSync(dir, { recursive: true });
+  const file = path.join(dir, 'facts.js');
+  const text = await factsText(objDir);
+  if (fs.existsSync(file) && fs.readFileSync(file, 'utf8') === text) return;
+  const part = `${file}.${process.pid}`;
+  fs.writeFileSync(part, text);
+  fs.renameSync(part, file);
+}
+
 // The programs of examples/, as one character per byte.
 function examples() {
   const dir = path.join(root, 'examples');
@@ -206,8 +242,10 @@ function writePage(out, withMachines) {
 }
 
 async function main() {
-  const { out } = parseArgs(process.argv.slice(2));
+  const { out, factsOnly } = parseArgs(process.argv.slice(2));
   const objDir = path.join(path.dirname(out), path.basename(out) + '-obj');
+  await writeFacts(objDir);
+  if (factsOnly) return;
   fs.rmSync(out, { recursive: true, force: true });
   fs.mkdirSync(out, { recursive: true });
   await buildCompiler(out, objDir);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/problem_texts.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/program_generator.h"
 #ifdef FUZZ_WITH_MACHINES
@@ -28,6 +29,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
 namespace {
 
 bool has(const std::string& text, const char* piece) { return text.find(piece) != std::string::npos; }
+
+// Whether the code generator wrote a line in place of code somewhere.
+bool untranslated(const std::string& t3) {
+    for (const base::ProblemText& p : base::problem_texts)
+        if (p.place == base::ProblemPlace::assembly_line && has(t3, p.text)) return true;
+    return false;
+}
 
 // Whether the icode keeps the code generator's operand stack in step with
 // the icode machine's value stack: the operand stack lives across the whole
@@ -104,8 +112,7 @@ void run_both(const compiler::Result& compiled) {
     machines::RunResult icode = machines::run_icode_bytes(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(out.data()), out.size()), "prog.out",
         options);
-    bool comparable = messages.empty() && !has(t3, "ztack overflow") && !has(t3, "zstack underflow") &&
-                      !has(t3, "ERR: unknown opcode") && stacks_in_step(out) &&
+    bool comparable = messages.empty() && !untranslated(t3) && stacks_in_step(out) &&
                       target.status != machines::status_step_limit && icode.status != machines::status_step_limit;
     if (comparable && (target.status != icode.status || target.output != icode.output)) {
         std::fprintf(stderr, "the machines disagree: t3run status %d (%s), icoderun status %d (%s)\n", target.status,

@@ -1,5 +1,6 @@
 // Plain words for the compiler's messages, and the notes for learners that
 // the page adds beside them (never part of the compiler's output).
+import { limits, problems } from './generated/facts.js';
 
 const missing = {
   tkEQ: 'an "=" was expected',
@@ -19,10 +20,11 @@ const messages = {
   'redefine global name': 'this global name was declared before.',
   'incorrect number of arguments': 'the call passes another number of arguments than the function has parameters.',
   'duplicate formal parameters': 'two parameters of this function have the same name.',
-  'global symbol table full': 'more than 498 global names of your own.',
-  'local symbol table full': 'a function has 100 locals (parameters included).',
+  // main is one of the globals
+  'global symbol table full': `more than ${limits.globals - 1} global names of your own.`,
+  'local symbol table full': `a function has ${limits.locals + 1} locals (parameters included).`,
   'code buffer full': 'the program is too long for the code buffer.',
-  'too many func, functab overflow': 'the program defines 500 functions or more.',
+  'too many func, functab overflow': `the program defines ${limits.functions + 1} functions or more.`,
 };
 
 const near = 'The name, number or string in quotes after "near" is the last one read, which may stand on an earlier line than the mistake.';
@@ -41,9 +43,9 @@ export function explain(stdout) {
   if (line.startsWith('cannot open : ')) return 'The file named cannot be read or an output cannot be created.';
   if (line.startsWith('output would overwrite source')) return 'An output name is the source file itself; nothing is written.';
   if (line.startsWith('lex error token length = 0')) return 'An empty string "" (or a " as the last character): a string needs at least one character.';
-  if (line.startsWith('source too long > ')) return 'The source text is longer than 10000 bytes (a CR LF pair counts as one): it is refused whole rather than compiled in part, and no output is written.';
-  if (line.startsWith('error token too long')) return 'A name, number or string of 256 characters or more.';
-  if (line.startsWith('use too many registers')) return 'An expression needs a 29th register: it wraps to r1, so what r1 held is lost in the assembly.';
+  if (line.startsWith('source too long > ')) return `The source text is longer than ${limits.sourceBytes} bytes (a CR LF pair counts as one): it is refused whole rather than compiled in part, and no output is written.`;
+  if (line.startsWith('error token too long')) return `A name, number or string of ${limits.tokenCharacters + 1} characters or more.`;
+  if (line.startsWith(problems.tooManyRegisters)) return `An expression needs a ${limits.registers + 1}th register: it wraps to r1, so what r1 held is lost in the assembly.`;
   return '';
 }
 
@@ -53,10 +55,10 @@ function capital(text) {
 
 // Explanations of the code generator's problems in the assembly.
 export const problemWords = {
-  'zstack underflow': 'an operand is missing here (for example the value of a function that returns none): this instruction has no translation.',
-  'ztack overflow': 'more than 100 operands are pending: the rest is not translated.',
-  'ERR: unknown opcode': 'an instruction the code generator cannot translate.',
-  'use too many registers': 'an expression needs a 29th register; it wraps to r1.',
+  [problems.stackUnderflow]: 'an operand is missing here (for example the value of a function that returns none): this instruction has no translation.',
+  [problems.stackOverflow]: `more than ${limits.operands} operands are pending: the rest is not translated.`,
+  [problems.unknownOpcode]: 'an instruction the code generator cannot translate.',
+  [problems.tooManyRegisters]: `an expression needs a ${limits.registers + 1}th register; it wraps to r1.`,
 };
 
 // The source with comments and strings blanked out, each character of
@@ -78,7 +80,7 @@ function definitions(text) {
     else if (m[0] === '}') depth = Math.max(0, depth - 1);
     else if (depth === 0 && /^[A-Za-z_]/.test(m[0])) {
       const rest = text.slice(token.lastIndex).match(/^\s*\(([^)]*)\)\s*\{/);
-      if (rest) found.push({ name: m[0].slice(0, 31), line: lineAt(text, m.index), index: m.index });
+      if (rest) found.push({ name: m[0].slice(0, limits.nameCharacters), line: lineAt(text, m.index), index: m.index });
     }
   }
   return found;
@@ -116,7 +118,7 @@ function bodyOf(text, start) {
 }
 
 // Notes for learners on a result: [{line, text}], line 0 for the program.
-export function notes(source, result, sourceLimit = 10000) {
+export function notes(source, result, sourceLimit = limits.sourceBytes) {
   const list = [];
   // The compiler keeps a CR LF as one line end, so it counts them as one.
   const kept = source.replace(/\r\n/g, '\n').length;

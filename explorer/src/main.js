@@ -12,14 +12,16 @@ import { tags } from '@lezer/highlight';
 import examples from 'virtual:examples';
 import { language } from './lang.js';
 import { loadCompiler, publicResult, bytesOf, textOf, warmUp } from './compiler.js';
-import { LineView, splitLines, listingHtml, assemblyHtml, objectHtml, escapeHtml, colourClass } from './views.js';
+import { LineView, splitLines, listingHtml, assemblyHtml, objectHtml, colourClass } from './views.js';
+import { escapeHtml } from './html.js';
+import { assemblyProblems, startup } from './generated/facts.js';
 import { objectLines } from './objfile.js';
 import { explain, notes, problemWords } from './explain.js';
 import { encodeFragment, decodeFragment } from './share.js';
 import { mountRunPanel } from './run/panel.js';
 
 const debounceMs = 10;
-const startupEnd = 4;  // the last code position of the start-up code
+const startupEnd = startup.stopPosition;  // the last code position of the start-up code
 const $ = id => document.getElementById(id);
 
 // Line classes of the editor: a map from line number to class text,
@@ -305,7 +307,7 @@ class Explorer {
   assemblyLines(raw) {
     return splitLines(raw.t3 || '').map((text, i) => {
       const position = raw.t3Positions[i] ?? -1;
-      const problem = /^(zstack underflow|ztack overflow|ERR: unknown opcode)/.test(text);
+      const problem = assemblyProblems.some(p => text.startsWith(p));
       return { format: assemblyHtml, text, position, source: this.sourceOf(position), problem };
     });
   }

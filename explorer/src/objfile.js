@@ -2,15 +2,11 @@
 // name, then the code bytes grouped by instruction with the opcode's name
 // and operands. Each line carries the code position it shows (-1 for the
 // header).
-const opcodes = [
-  ['Lit', 3], ['Lval', 3], ['Lvalg', 3], ['Rval', 3], ['Rvalg', 3], ['Fetch', 1], ['Set', 1], ['Index', 1],
-  ['Jmp', 3], ['Jz', 3], ['Call', 3], ['Func', 5], ['Undef', 1], ['Ret0', 1], ['Ret1', 1], ['Stop', 1],
-  ['Add', 1], ['Sub', 1], ['Mul', 1], ['Div', 1], ['Minus', 1], ['Not', 1], ['And', 1], ['Or', 1],
-  ['Lt', 1], ['Le', 1], ['Eq', 1], ['Ne', 1], ['Ge', 1], ['Gt', 1], ['Print', 1], ['Printch', 1],
-];
+import { objectFile, opcodes } from './generated/facts.js';
 
 const headerNames = ['magic', 'version', 'code top', 'data top', 'reserved', 'reserved', 'reserved', 'reserved'];
-const headerSize = 16;
+const headerSize = objectFile.headerBytes;
+const codeOffset = headerSize - 1;  // the code byte at position p stands at file offset codeOffset + p
 
 const hex = (value, digits) => value.toString(16).toUpperCase().padStart(digits, '0');
 
@@ -34,14 +30,13 @@ function headerLines(bytes) {
   return lines;
 }
 
-// Lines of the object file `bytes` (a Uint8Array); the code byte at
-// position p stands at file offset 15 + p.
+// Lines of the object file `bytes` (a Uint8Array).
 export function objectLines(bytes) {
   const lines = headerLines(bytes);
   for (let at = headerSize; at < bytes.length;) {
-    const [name, size] = opcodes[bytes[at]] || ['?', 1];
+    const { name, size } = opcodes[bytes[at]] || { name: '?', size: 1 };
     const end = Math.min(at + size, bytes.length);
-    lines.push({ position: at - 15, describe: describer(bytes, at, end, name, size) });
+    lines.push({ position: at - codeOffset, describe: describer(bytes, at, end, name, size) });
     at = end;
   }
   return lines;
@@ -53,7 +48,7 @@ function describer(bytes, at, end, name, size) {
     const operands = [];
     for (let i = at + 1; i + 1 < end; i += 2) operands.push((bytes[i] << 8) | bytes[i + 1]);
     return {
-      text: `${hex(at, 4)}  ${byteText(bytes, at, end).padEnd(15)}  ${String(at - 15).padStart(5)} `,
+      text: `${hex(at, 4)}  ${byteText(bytes, at, end).padEnd(15)}  ${String(at - codeOffset).padStart(5)} `,
       op: name, rest: ` ${operands.join(' ')}${end - at < size ? ' (cut short)' : ''}`,
     };
   };

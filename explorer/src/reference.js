@@ -1,40 +1,10 @@
 // One or two lines on each icode opcode, each target instruction and
 // condition the assembly uses, and the assembly's directives: what the
-// page shows when the mouse is over one of them.
-export const icode = {
-  Lit: 'Lit n: push the constant n (the low 16 bits of the literal).',
-  Lval: 'Lval f: push the address of the local at frame offset f.',
-  Lvalg: 'Lvalg a: push the address of the global with data address a (an array: its first element).',
-  Rval: 'Rval f: push the value of the local at frame offset f.',
-  Rvalg: 'Rvalg a: push the value of the global scalar with data address a.',
-  Fetch: 'Fetch: pop an address, push the word stored there.',
-  Set: 'Set: pop a value, pop an address, store the value at that address.',
-  Index: 'Index: pop the index b and the base address a, push a + b.',
-  Jmp: 'Jmp p: continue at code position p.',
-  Jz: 'Jz p: pop a value; if it is 0, continue at code position p.',
-  Call: 'Call p: call the function whose Func is at position p with the top values as its arguments (first deepest); push its result if it returns one.',
-  Func: 'Func pv lv: entry of a function with pv parameters and lv locals.',
-  Undef: 'Undef: never emitted; no translation exists.',
-  Ret0: 'Ret0: return without a value.',
-  Ret1: 'Ret1: pop a value and return it.',
-  Stop: 'Stop: end the program (after the start-up call of main).',
-  Add: 'Add: pop b, pop a, push a + b.',
-  Sub: 'Sub: pop b, pop a, push a − b (unary minus is 0 − x).',
-  Mul: 'Mul: pop b, pop a, push a × b.',
-  Div: 'Div: pop b, pop a, push a / b.',
-  Minus: 'Minus: pop a, push −a (never emitted).',
-  Not: 'Not: pop a, push its bitwise complement (! is bitwise).',
-  And: 'And: pop b, pop a, push the bitwise and of a and b (both sides always evaluated).',
-  Or: 'Or: pop b, pop a, push the bitwise or of a and b (both sides always evaluated).',
-  Lt: 'Lt: pop b, pop a, push 1 if a < b, else 0.',
-  Le: 'Le: pop b, pop a, push 1 if a <= b, else 0.',
-  Eq: 'Eq: pop b, pop a, push 1 if a == b, else 0.',
-  Ne: 'Ne: pop b, pop a, push 1 if a != b, else 0.',
-  Ge: 'Ge: pop b, pop a, push 1 if a >= b, else 0.',
-  Gt: 'Gt: pop b, pop a, push 1 if a > b, else 0.',
-  Print: 'Print: pop a value and print it as a decimal number.',
-  Printch: 'Printch: pop a value and print it as a character (a \\n prints CR LF).',
-};
+// page shows when the mouse is over one of them. The opcodes' lines come
+// with the opcode table from the compiler.
+import { memoryMap, opcodes } from './generated/facts.js';
+
+export const icode = Object.fromEntries(opcodes.map(op => [op.name, op.text]));
 
 export const target = {
   ld: 'ld d src: load register d with an immediate #n, a memory word @n base (address base + n) or an absolute address.',
@@ -58,7 +28,7 @@ export const target = {
   gt: 'gt: jump when the first value is greater than the second.',
   ge: 'ge: jump when the first value is greater than or equal to the second.',
   '.s': '.s: start of the symbol section: the register and trap names follow.',
-  '.a': '.a 0: start of the data section (the program keeps its globals in memory from 2000).',
+  '.a': `.a 0: start of the data section (the program keeps its globals in memory from ${memoryMap.globals}).`,
   '.c': '.c: start of the code: only instructions, labels and comments follow.',
   '.e': '.e: end of the assembly text.',
 };

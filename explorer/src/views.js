@@ -3,6 +3,7 @@
 // view tells its owner when the mouse or its keyboard cursor comes onto a
 // line, and marks lines on request (the counterpart highlight, or a named
 // marker of the run panel). Lines are numbered from 1 as shown.
+import { escapeHtml } from './html.js';
 import * as reference from './reference.js';
 
 const palette = 8;
@@ -10,8 +11,6 @@ const palette = 8;
 export function colourClass(sourceLine) {
   return sourceLine > 0 ? `src${sourceLine % palette}` : '';
 }
-
-export const escapeHtml = text => text.replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
 // Splits at "\n"; a final line end starts no further line.
 export function splitLines(text) {

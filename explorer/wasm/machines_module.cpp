@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "base/registers.h"
 #include "explorer/wasm/json.h"
 #include "icode/opcodes.h"
 #include "machines/icode_machine.h"
@@ -132,8 +133,8 @@ void write_view(JsonWriter& json, const machines::Session& s, Machine m) {
     json.key("line"); json.number(s.line(m));
     if (t3) {
         const machines::T3State& st = s.t3_state();
-        json.key("bp"); json.number(st.reg[29]);
-        json.key("regs"); write_ints(json, std::span<const std::int32_t>(st.reg.data(), 32));
+        json.key("bp"); json.number(st.reg[base::reg_bp]);
+        json.key("regs"); write_ints(json, std::span<const std::int32_t>(st.reg.data(), base::register_count));
         const machines::Flags f = st.flags();
         json.key("flags"); json.number((f.z ? 1 : 0) | (f.n ? 2 : 0) | (f.v ? 4 : 0));
         json.key("stack"); write_ints(json, {});
@@ -226,7 +227,7 @@ bool advance_t3(Job& job, std::uint64_t budget) {
     }
     for (std::uint64_t i = 0; i < budget; ++i) {
         if (over(machines::step_t3(r.program, r.state, job.limit))) return true;
-        job.max_sp = std::max(job.max_sp, r.state.reg[31]);
+        job.max_sp = std::max(job.max_sp, r.state.reg[base::reg_sp]);
     }
     return false;
 }
@@ -430,7 +431,7 @@ EMSCRIPTEN_KEEPALIVE int run_job_start(double limit, int watch, int which) {
         if (which & 2) job->icode.loaded = machines::load_icode(
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(in.object_bytes.data()), in.object_bytes.size()),
             in.object_name, job->icode.program, job->icode.load);
-        job->max_sp = job->t3.state.reg[31];
+        job->max_sp = job->t3.state.reg[base::reg_sp];
     }
     const int id = next_job++;
     jobs[id] = std::move(job);

@@ -2,8 +2,8 @@
 // and the controls' keys anywhere on the page (controls.js), each calling
 // `onControl(op)`.
 import { controls, controlOfKey } from './controls.js';
+import { escapeHtml } from '../html.js';
 
-const escapeHtml = text => String(text).replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 
 export function toolbarHtml() {
   return `<label>Machines <select data-machines>

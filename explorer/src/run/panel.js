@@ -21,8 +21,9 @@ import { readLink, writeLink } from './link.js';
 import { shapesHtml, showVerdict } from './verdict.js';
 import { machineHtml } from './view/machine.js';
 import { panelCss } from './style.js';
+import { limits } from '../generated/facts.js';
 
-const DEFAULT_LIMIT = 50000000;
+const DEFAULT_LIMIT = limits.stepLimit;
 
 export function mountRunPanel(ctx) {
   const root = ctx.container;

@@ -2,10 +2,12 @@
 // as the worker's pump uses it: strings of one character per byte in and
 // out, the page's names of controls and machines, and the state of each
 // machine as the panel draws it.
+import { limits, memoryMap } from '../generated/facts.js';
+
 const MACHINES = { t3: 0, icode: 1 };
 const CONTROLS = ['step', 'back', 'line', 'backLine', 'over', 'backOver', 'out', 'backOut',
   'run', 'backRun', 'cursor', 'seek', 'reset'];
-const DEFAULT_LIMIT = 50000000;
+const DEFAULT_LIMIT = limits.stepLimit;
 
 // The functions and globals of the compile, as the module reads them.
 export function symbolsText(functions = [], globals = []) {
@@ -109,7 +111,7 @@ export function sessionApi(M) {
         const view = json(M._run_view(m));
         view.output = byteString(M._run_output(m), M._run_output_size(m));
         const mp = M._run_memory(m) >> 2;
-        view.memory = new Int32Array(M.HEAP32.subarray(mp, mp + 65536));
+        view.memory = new Int32Array(M.HEAP32.subarray(mp, mp + memoryMap.words));
         transfer.push(view.memory.buffer);
         machines[name] = view;
       }

@@ -1,7 +1,12 @@
 // Why the two machines may print different things: the shapes of program
 // for which the generated code has another meaning than the icode (the
 // README's "Limits of the generated code"), each found from the source,
-// the compile's own output, or what the runs to the end saw.
+// the compile's own output, or what the runs to the end saw. The memory
+// map, the registers and the problem texts are the compiler's.
+import { assemblyProblems, limits, memoryMap, problems, registers, status } from '../generated/facts.js';
+
+const firstSaved = memoryMap.saveStack + 1;
+const firstGlobal = memoryMap.globals + 1;
 
 export const shapes = {
   readAfterCall: {
@@ -16,12 +21,12 @@ export const shapes = {
     title: 'Register 28 is also retv',
     text: 'Registers are handed out r1, r2, ... while an expression is translated. A function whose code ' +
       'reaches register 28 saves and restores it like any other register it uses, and so restores it ' +
-      'over its own result; a 29th register in use wraps to r1 ("use too many registers").',
+      `over its own result; a ${limits.registers + 1}th register in use wraps to r1 ("${problems.tooManyRegisters}").`,
   },
   saveStack: {
     title: 'The save stack reaches the globals',
-    text: 'The target keeps the registers each active call saves on a stack from word 1001 up; the ' +
-      'globals start at word 2001. After about 1000 / rmax nested calls the save stack overwrites the ' +
+    text: `The target keeps the registers each active call saves on a stack from word ${firstSaved} up; the ` +
+      `globals start at word ${firstGlobal}. After about ${firstGlobal - firstSaved} / rmax nested calls the save stack overwrites the ` +
       'globals. The icode machine has no save stack.',
   },
   frameWord: {
@@ -32,8 +37,8 @@ export const shapes = {
   },
   untranslated: {
     title: 'A program the code generator cannot translate',
-    text: 'Where the code generator finds no operand it writes zstack underflow (or ztack overflow, ' +
-      'ERR: unknown opcode) into the assembly in place of code. The simulator refuses such a file; the ' +
+    text: `Where the code generator finds no operand it writes ${problems.stackUnderflow} (or ${problems.stackOverflow}, ` +
+      `${problems.unknownOpcode}) into the assembly in place of code. The simulator refuses such a file; the ` +
       'icode machine runs the icode until it fails.',
   },
 };
@@ -44,6 +49,9 @@ const readThenCall = /\b[A-Za-z_]\w*\s*(?:[-+*/&|<>]|[<>=!]=)\s*[-!~(]*\s*[A-Za-
 const argumentThenCall = /\b[A-Za-z_]\w*\s*\([^()]*\b[A-Za-z_]\w*\s*,[^()]*\b[A-Za-z_]\w*\s*\(/;
 // A store through a pointer from an expression with a call: `*p = f(`.
 const storeThroughPointer = /\*\s*[A-Za-z_]\w*\s*=[^;]*\b[A-Za-z_]\w*\s*\(/;
+
+// The assembly uses register 28 under either of its names.
+const usesRetv = new RegExp(`\\br${registers.retv}\\b|@-?\\d+ sp retv\\b|\\bretv @`);
 
 const keywords = new Set(['if', 'while', 'return', 'print', 'else']);
 
@@ -63,14 +71,14 @@ function readsAfterCall(source) {
 // readFrameWord, status, error).
 export function shapesOf(source, compile, runs) {
   const found = [];
-  if (runs.t3.status === 3 && /: (zstack underflow|ztack overflow|ERR: unknown opcode): /.test(runs.t3.error)) {
+  if (runs.t3.status === status.badLine && assemblyProblems.some(p => runs.t3.error.includes(`: ${p}: `))) {
     found.push('untranslated');
   }
   if (readsAfterCall(source)) found.push('readAfterCall');
-  if (/use too many registers/.test(compile.stdout || '') || /\br28\b|@-?\d+ sp retv\b|\bretv @/.test(compile.t3 || '')) {
+  if ((compile.stdout || '').includes(problems.tooManyRegisters) || usesRetv.test(compile.t3 || '')) {
     found.push('register28');
   }
-  if (runs.t3.maxSp >= 2001) found.push('saveStack');
+  if (runs.t3.maxSp >= firstGlobal) found.push('saveStack');
   if (runs.icode.readFrameWord) found.push('frameWord');
   return found;
 }

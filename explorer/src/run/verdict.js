@@ -3,8 +3,8 @@
 // and which known shapes of program (shapes.js) explain it, each linked to
 // its explanation below.
 import { firstDifference, shapes, shapesOf } from './shapes.js';
+import { escapeHtml } from '../html.js';
 
-const escapeHtml = text => String(text).replace(/[&<>"]/g, c => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
 const visible = text => text.replace(/\r\n/g, '↵').replace(/\r/g, '␍').replace(/\n/g, '␊');
 
 export function shapesHtml() {

@@ -2,6 +2,7 @@
 // stacks.js, frames.js, output.js, stats.js, memory.js), each drawn from the
 // state the worker sent; what differs from the state shown before is marked
 // "changed".
+import { status, statuses } from '../../generated/facts.js';
 import { escapeHtml } from './html.js';
 import { icodeRegistersHtml, targetRegistersHtml } from './registers.js';
 import { operandStackHtml, saveStackHtml } from './stacks.js';
@@ -11,14 +12,20 @@ import { outputHtml } from './output.js';
 import { statsHtml } from './stats.js';
 
 export function statusText(state) {
-  if (state.status === 0) return 'stopped (status 0)';
+  if (state.status === status.stopped) return `stopped (status ${status.stopped})`;
   if (state.status > 0) return `error, status ${state.status}`;
   return 'ready';
 }
 
+// What an ended run's status means, for the mouse.
+function statusTitle(state) {
+  const known = statuses[state.status];
+  return known ? ` title="${escapeHtml(known.meaning)}"` : '';
+}
+
 function whereHtml(state, info) {
   return `<div class="where">step <b data-steps>${state.steps}</b>, source line <b data-line>${state.line || '—'}</b>, ` +
-    `${info.kind === 't3' ? 'instruction' : 'position'} <b data-pc>${state.pc}</b> — <span data-status>${statusText(state)}</span></div>` +
+    `${info.kind === 't3' ? 'instruction' : 'position'} <b data-pc>${state.pc}</b> — <span data-status${statusTitle(state)}>${statusText(state)}</span></div>` +
     (state.error ? `<div class="machine-error" data-error>${escapeHtml(state.error)}</div>` : '');
 }
 

@@ -2,6 +2,7 @@
 // the globals, and the frames up to the innermost one's top.
 import { FRAMES, GLOBALS, MAX_ROWS, MEMORY_WORDS, SAVE_STACK, changedClass, hex } from './html.js';
 import { framesOf } from './frames.js';
+import { registers } from '../../generated/facts.js';
 
 function regionHtml(title, from, to, state, before) {
   if (to < from) return `<div class="region"><div class="region-head">${title}: empty</div></div>`;
@@ -17,7 +18,7 @@ function regionHtml(title, from, to, state, before) {
 }
 
 export function memoryHtml(state, before, info) {
-  const sp = info.kind === 't3' ? state.regs[31] : SAVE_STACK;
+  const sp = info.kind === 't3' ? state.regs[registers.sp] : SAVE_STACK;
   const dataTop = info.globals.reduce((top, g) => Math.max(top, g.offset + g.size), 1);
   const frames = framesOf(state, info);
   const frameTop = Math.max(state.bp, ...frames.map(f => f.bp + 2));

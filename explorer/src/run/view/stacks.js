@@ -1,9 +1,10 @@
-// The stacks: the target's register-save stack (words 1001 up to sp) and
-// the icode machine's operand stack, both top first.
+// The stacks: the target's register-save stack (from the word above its
+// start up to sp) and the icode machine's operand stack, both top first.
+import { registers } from '../../generated/facts.js';
 import { MAX_ROWS, SAVE_STACK, changedClass, word } from './html.js';
 
 export function saveStackHtml(state, before) {
-  const sp = state.regs[31];
+  const sp = state.regs[registers.sp];
   if (sp <= SAVE_STACK) return '<p class="none">empty</p>';
   const items = [];
   for (let a = sp; a > SAVE_STACK && items.length < MAX_ROWS; --a) {

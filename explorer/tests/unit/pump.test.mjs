@@ -3,7 +3,7 @@
 // slices are run one by one.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createPump } from '../src/run/pump.js';
+import { createPump } from '../../src/run/pump.js';
 
 // A session whose control is over after `controlSlices` calls of advance,
 // and whose runs end after `runSteps` steps each.

@@ -1,9 +1,9 @@
 // Which control a key press means, and the fragment of a link.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { controlOfKey } from '../src/run/controls.js';
-import { readLink, writeLink } from '../src/run/link.js';
-import { driveOf, symbolsText } from '../src/run/session_api.js';
+import { controlOfKey } from '../../src/run/controls.js';
+import { readLink, writeLink } from '../../src/run/link.js';
+import { driveOf, symbolsText } from '../../src/run/session_api.js';
 
 const key = (k, mods = {}) => ({ key: k, code: '', shiftKey: false, altKey: false, ctrlKey: false, metaKey: false, ...mods });
 
