@@ -5,6 +5,9 @@
 // goal, then seek there). advance() shares its budget between the legs in
 // turns, the leader's first, so both machines move side by side; the
 // other machine's forward leg is leashed to the leader's output and ticks.
+// After `out` on both, one more leg may bring the machine left in the
+// middle of the calling line to the line start the other stands on. A step
+// of one instruction takes no leg: the next advance() ticks the machines.
 #include "machines/session.h"
 
 #include <algorithm>
@@ -12,7 +15,6 @@
 #include <span>
 #include <utility>
 
-#include "icode/opcodes.h"
 #include "machines/track.h"
 
 namespace machines {
@@ -45,11 +47,6 @@ struct Leg {
 constexpr std::uint64_t LEASH_FACTOR = 16;
 constexpr std::uint64_t LEASH_SLACK = 65536;
 
-int line_of(const std::vector<int>& line_of_position, int position) {
-    if (position <= STARTUP_END || static_cast<std::size_t>(position) >= line_of_position.size()) return 0;
-    return line_of_position[static_cast<std::size_t>(position)];
-}
-
 }  // namespace
 
 struct Session::Impl {
@@ -68,104 +65,13 @@ struct Session::Impl {
     Impl(SessionInput in, SessionOptions opt)
         : input(std::move(in)), options(opt), t3(opt.snapshot_interval, opt.history_cap),
           icode(opt.snapshot_interval, opt.history_cap) {
-        load_t3_track();
-        load_icode_track();
+        load_track(t3, input);
+        load_track(icode, input);
         t3.step_limit = icode.step_limit = options.step_limit;
         t3.reset();
         icode.reset();
         find_drives();
         following = initial_following();
-    }
-
-    // ---- loading --------------------------------------------------------
-
-    void load_t3_track() {
-        if (!input.has_t3) return;
-        t3.present = true;
-        RunResult r;
-        t3.loaded = load_t3(input.t3_text, input.t3_name, t3.program, r);
-        t3.load_status = r.status;
-        t3.load_error = r.error;
-        if (!t3.loaded) return;
-        const std::size_t n = t3.program.code.size();
-        t3.pc_line.assign(n, 0);
-        t3.pc_position.assign(n, 0);
-        for (std::size_t pc = 0; pc < n; ++pc) {
-            const std::int32_t file_line = t3.program.code[pc].line;
-            if (file_line < 1 || static_cast<std::size_t>(file_line) > input.t3_positions.size()) continue;
-            const int position = input.t3_positions[static_cast<std::size_t>(file_line) - 1];
-            if (position <= 0) continue;
-            t3.pc_position[pc] = position;
-            t3.pc_line[pc] = line_of(input.line_of_position, position);
-        }
-        find_t3_runs();
-    }
-
-    // A call, a stop and the end marker run alone; a jump or a return may
-    // end a run but not begin one that goes on past it.
-    static bool alone(T3Op op) {
-        return op == T3Op::jal || op == T3Op::stop || op == T3Op::past_end || op == T3Op::undefined_call;
-    }
-    static bool ends_run(T3Op op) {
-        switch (op) {
-        case T3Op::jmp_always: case T3Op::jmp_eq: case T3Op::jmp_neq: case T3Op::jmp_lt:
-        case T3Op::jmp_le: case T3Op::jmp_gt: case T3Op::jmp_ge: case T3Op::jr: case T3Op::undefined_jump:
-            return true;
-        default:
-            return alone(op);
-        }
-    }
-
-    void find_t3_runs() {
-        const std::vector<T3Instruction>& code = t3.program.code;
-        t3.pc_run.assign(code.size(), 1);
-        for (std::size_t i = code.size(); i-- > 1;) {
-            const std::size_t before = i - 1;
-            if (ends_run(code[before].op) || alone(code[i].op) || t3.pc_line[i] != t3.pc_line[before]) continue;
-            t3.pc_run[before] = std::min<std::uint32_t>(t3.pc_run[i], UINT32_MAX - 1) + 1;
-        }
-    }
-
-    void load_icode_track() {
-        if (!input.has_object) return;
-        icode.present = true;
-        RunResult r;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(input.object_bytes.data());
-        icode.loaded = load_icode(std::span<const std::uint8_t>(bytes, input.object_bytes.size()),
-                                  input.object_name, icode.program, r);
-        icode.load_status = r.status;
-        icode.load_error = r.error;
-        if (!icode.loaded) return;
-        const auto n = static_cast<std::size_t>(icode.program.code_top) + 1;
-        icode.pc_line.assign(n, 0);
-        icode.pc_position.assign(n, 0);
-        for (std::size_t p = 1; p < n; ++p) {
-            icode.pc_position[p] = static_cast<int>(p);
-            icode.pc_line[p] = line_of(input.line_of_position, static_cast<int>(p));
-        }
-        find_icode_runs();
-    }
-
-    // Of an opcode byte: a call, a function's start, a stop, Undef or no
-    // opcode at all runs alone; a jump or a return may end a run.
-    static bool alone(std::uint8_t op) {
-        return op >= compiler::opcode_count || op == Call || op == Func || op == Stop || op == Undef;
-    }
-    static bool ends_run(std::uint8_t op) { return alone(op) || op == Jmp || op == Jz || op == Ret0 || op == Ret1; }
-
-    void find_icode_runs() {
-        const IcodeProgram& program = icode.program;
-        const std::size_t n = icode.pc_line.size();
-        icode.pc_run.assign(n, 1);
-        for (std::size_t p = n; p-- > 1;) {
-            if (p >= program.code.size() || !program.starts_at(static_cast<int>(p))) continue;
-            const std::uint8_t op = program.code[p];
-            if (ends_run(op)) continue;
-            const std::size_t next = p + static_cast<std::size_t>(compiler::opcode_size(op));
-            if (next >= n || next >= program.code.size() || !program.starts_at(static_cast<int>(next))) continue;
-            if (alone(program.code[next]) || icode.pc_line[next] != icode.pc_line[p]) continue;
-            icode.pc_run[p] = std::min<std::uint32_t>(icode.pc_run[next], UINT32_MAX - 1) + 1;
-        }
     }
 
     // ---- machines by name ---------------------------------------------
@@ -558,7 +464,7 @@ FrameView Session::frame(Machine m, std::size_t i) const {
         };
         v.callee_position = position_at(f.callee_pc);
         v.return_position = position_at(f.return_pc);
-        v.return_line = line_of(impl_->input.line_of_position, v.return_position);
+        v.return_line = source_line_of(impl_->input.line_of_position, v.return_position);
         v.bp_at_call = f.bp;
         for (const SessionFunction& fn : impl_->input.functions)
             if (fn.position != 0 && fn.position == v.callee_position) v.callee = fn.name;

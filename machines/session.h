@@ -65,6 +65,7 @@
 //   over      the next line start at this depth or shallower, or a breakpoint
 //   out       the first state after returning into the caller, or a breakpoint
 //   run       the next breakpoint (a line start on a marked line), or the end
+//             (a stop, an error or the step limit)
 //   run_to_line  run with one more, temporary, breakpoint
 // and their back_ forms find the latest such state before the current one
 // (back_out: the start of the caller's line that made the call), or go to
@@ -73,8 +74,8 @@
 // Both machines. With Drive::both a control by line drives the two
 // machines in turns within each advance() (half the budget each), each to
 // its own next stop under the same rule, so a pause finds them side by
-// side. The leader (the icode machine unless set otherwise, or the only one
-// loaded) decides nothing alone; the other is held on a leash: it stops
+// side. The leader is the icode machine unless set otherwise (or the only
+// one loaded); the other is held to it on a leash: it stops
 // early once its output is no longer a prefix of the leader's, and once the
 // leader has stopped, when it prints past the leader's output or has run
 // far more ticks than the leader did. Where the two translations are the

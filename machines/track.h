@@ -30,6 +30,7 @@
 
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
+#include "machines/session.h"
 #include "machines/t3.h"
 #include "machines/timeline.h"
 
@@ -220,5 +221,14 @@ inline void Track<IcodeMachine>::step_and_book() {
     if (state.frame_count > calls) enter(state.pc, state.rads, bp);
     else if (state.frame_count < calls) leave();
 }
+
+// The source line of a code position: 0 for the start-up code and for
+// positions the compile gave no line.
+int source_line_of(const std::vector<int>& line_of_position, int position);
+
+// Loads the machine's file from the input, if it has one, and fills the
+// tables of the track's pcs (track.cpp).
+void load_track(Track<T3Machine>& t3, const SessionInput& input);
+void load_track(Track<IcodeMachine>& icode, const SessionInput& input);
 
 }  // namespace machines

@@ -3,9 +3,11 @@
 // under its cap.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "machines/timeline.h"
+#include "program_generator.h"
 
 #include "session_support.h"
 
@@ -18,42 +20,8 @@ machines::SessionOptions small_interval(std::uint64_t interval) {
     return o;
 }
 
-// The machine stepped on its own from its start, without the session.
-Snapshot raw_run(const machines::SessionInput& in, Machine m, std::uint64_t ticks) {
-    Snapshot n;
-    machines::RunResult failed;
-    if (m == Machine::t3) {
-        machines::T3Program p;
-        EXPECT_TRUE(machines::load_t3(in.t3_text, in.t3_name, p, failed));
-        machines::T3State s;
-        for (std::uint64_t i = 0; i < ticks && s.end == machines::Event::none; ++i)
-            machines::step_t3(p, s, machines::DEFAULT_STEP_LIMIT);
-        n.pc = s.pc;
-        n.registers.assign(s.reg.begin(), s.reg.end());
-        n.registers.push_back(s.flag_result);
-        n.registers.push_back(s.flag_overflow ? 1 : 0);
-        n.memory = s.memory;
-        n.output = s.output;
-        n.where.step = s.steps;
-    } else {
-        machines::IcodeProgram p;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.object_bytes.data());
-        EXPECT_TRUE(machines::load_icode({bytes, in.object_bytes.size()}, in.object_name, p, failed));
-        machines::IcodeState s;
-        for (std::uint64_t i = 0; i < ticks && s.end == machines::Event::none; ++i)
-            machines::step_icode(p, s, machines::DEFAULT_STEP_LIMIT);
-        n.pc = static_cast<std::size_t>(s.pc);
-        n.registers = {s.bp, s.rads, s.retv, static_cast<std::int32_t>(s.base)};
-        n.stack.assign(s.stack().begin(), s.stack().end());
-        n.memory = s.memory;
-        n.output = s.output;
-        n.where.step = s.steps;
-    }
-    return n;
-}
-
-// The parts of a session's snapshot that the machine alone has.
-Snapshot machine_part(Snapshot s) {
+// What the machine alone has of a session's snapshot.
+Snapshot machine_part(const Snapshot& s) {
     Snapshot n;
     n.pc = s.pc;
     n.registers = s.registers;
@@ -64,23 +32,78 @@ Snapshot machine_part(Snapshot s) {
     return n;
 }
 
-// A fresh session taken to the tick one tick at a time (a budget of one
-// per slice runs no batches), from its start.
-Snapshot fresh_at(const machines::SessionInput& in, Machine m, std::uint64_t tick) {
-    Session f(in, small_interval(UINT64_MAX / 4));
-    machines::Request r{.control = Control::seek, .drive = m == Machine::t3 ? Drive::t3 : Drive::icode};
-    r.t3_tick = r.icode_tick = tick;
-    run(f, r, 1);
-    return snapshot(f, m);
-}
+// Fresh runs to compare with, moved forward only (and started again to go
+// back): per machine, a session taken one tick per slice (a budget of one
+// runs no batches), and the bare machine stepped on its own.
+class Reference {
+public:
+    explicit Reference(const machines::SessionInput& in) : in_(in) {
+        machines::RunResult failed;
+        EXPECT_TRUE(machines::load_t3(in.t3_text, in.t3_name, t3_program_, failed));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.object_bytes.data());
+        EXPECT_TRUE(machines::load_icode({bytes, in.object_bytes.size()}, in.object_name, icode_program_, failed));
+    }
 
-void expect_fresh(const Session& s, const machines::SessionInput& in, const std::string& what) {
+    Snapshot session_at(Machine m, std::uint64_t tick) {
+        std::unique_ptr<Session>& f = fresh_[m == Machine::t3 ? 0 : 1];
+        if (!f || f->tick(m) > tick) f = std::make_unique<Session>(in_, small_interval(UINT64_MAX / 4));
+        machines::Request r{.control = Control::seek, .drive = m == Machine::t3 ? Drive::t3 : Drive::icode};
+        r.t3_tick = r.icode_tick = tick;
+        run(*f, r, 1);
+        return snapshot(*f, m);
+    }
+
+    Snapshot machine_at(Machine m, std::uint64_t tick) {
+        Snapshot n;
+        if (m == Machine::t3) {
+            step_to(t3_program_, t3_state_, t3_ticks_, tick, machines::step_t3);
+            const machines::T3State& s = t3_state_;
+            n.pc = s.pc;
+            n.registers.assign(s.reg.begin(), s.reg.end());
+            n.registers.push_back(s.flag_result);
+            n.registers.push_back(s.flag_overflow ? 1 : 0);
+            n.memory = s.memory;
+            n.output = s.output;
+            n.where.step = s.steps;
+        } else {
+            step_to(icode_program_, icode_state_, icode_ticks_, tick, machines::step_icode);
+            const machines::IcodeState& s = icode_state_;
+            n.pc = static_cast<std::size_t>(s.pc);
+            n.registers = {s.bp, s.rads, s.retv, static_cast<std::int32_t>(s.base)};
+            n.stack.assign(s.stack().begin(), s.stack().end());
+            n.memory = s.memory;
+            n.output = s.output;
+            n.where.step = s.steps;
+        }
+        return n;
+    }
+
+private:
+    template <class Program, class State, class Step>
+    static void step_to(const Program& p, State& s, std::uint64_t& ticks, std::uint64_t tick, Step step) {
+        if (ticks > tick) {
+            s = State{};
+            ticks = 0;
+        }
+        for (; ticks < tick && s.end == machines::Event::none; ++ticks) step(p, s, machines::DEFAULT_STEP_LIMIT, nullptr);
+    }
+
+    const machines::SessionInput& in_;
+    std::unique_ptr<Session> fresh_[2];
+    machines::T3Program t3_program_;
+    machines::IcodeProgram icode_program_;
+    machines::T3State t3_state_;
+    machines::IcodeState icode_state_;
+    std::uint64_t t3_ticks_ = 0, icode_ticks_ = 0;
+};
+
+void expect_fresh(const Session& s, Reference& ref, const std::string& what) {
     for (Machine m : {Machine::t3, Machine::icode}) {
         const Snapshot got = snapshot(s, m);
-        const Snapshot want = fresh_at(in, m, got.where.tick);
+        const Snapshot want = ref.session_at(m, got.where.tick);
         EXPECT_TRUE(got == want) << what << (m == Machine::t3 ? " t3" : " icode") << "\n  got  "
                                  << describe(got) << "\n  want " << describe(want);
-        EXPECT_TRUE(machine_part(got) == raw_run(in, m, got.where.tick)) << what << " against the bare machine";
+        EXPECT_TRUE(machine_part(got) == ref.machine_at(m, got.where.tick)) << what << " against the bare machine";
     }
 }
 
@@ -118,11 +141,18 @@ TEST(Timeline, RandomControlsLandOnFreshRunStates) {
                            Control::run,      Control::back_run,  Control::run_to_line, Control::seek,
                            Control::reset};
     const Drive drives[] = {Drive::both, Drive::t3, Drive::icode};
-    for (const char* name : {"factorial.c", "calls.c"}) {
-        const machines::SessionInput in = input_of(example(name));
+    const std::pair<std::string, std::string> programs[] = {
+        {"factorial.c", example("factorial.c")},
+        {"calls.c", example("calls.c")},
+        {"generated 5016", rungen::generate_program(5016).source},
+        {"generated 5310", rungen::generate_program(5310).source},
+    };
+    for (const auto& [name, source] : programs) {
+        const machines::SessionInput in = input_of(source);
         for (unsigned seed = 1; seed <= 3; ++seed) {
             std::mt19937 rng(seed);
             Session s(in, small_interval(32));
+            Reference ref(in);
             s.set_breakpoints({4, 11});
             for (int press = 0; press < 60; ++press) {
                 machines::Request r;
@@ -140,8 +170,8 @@ TEST(Timeline, RandomControlsLandOnFreshRunStates) {
                     while (s.advance(budget) == machines::Progress::running) {
                     }
                 }
-                expect_fresh(s, in,
-                             std::string(name) + " seed " + std::to_string(seed) + " press " + std::to_string(press) +
+                expect_fresh(s, ref,
+                             name + " seed " + std::to_string(seed) + " press " + std::to_string(press) +
                                  " control " + std::to_string(static_cast<int>(r.control)));
                 if (::testing::Test::HasFailure()) return;
             }
@@ -176,8 +206,9 @@ TEST(Timeline, HistoryStaysUnderItsCap) {
     }
     const std::uint64_t mid_t3 = s.tick(Machine::t3) / 2 + 7, mid_icode = s.tick(Machine::icode) / 3 + 5;
     run(s, machines::Request{.control = Control::seek, .t3_tick = mid_t3, .icode_tick = mid_icode}, 1 << 20);
-    EXPECT_TRUE(machine_part(snapshot(s, Machine::t3)) == raw_run(in, Machine::t3, mid_t3));
-    EXPECT_TRUE(machine_part(snapshot(s, Machine::icode)) == raw_run(in, Machine::icode, mid_icode));
+    Reference ref(in);
+    EXPECT_TRUE(machine_part(snapshot(s, Machine::t3)) == ref.machine_at(Machine::t3, mid_t3));
+    EXPECT_TRUE(machine_part(snapshot(s, Machine::icode)) == ref.machine_at(Machine::icode, mid_icode));
 }
 
 // The snapshots of the time line hold no memory of their own: a state of
