@@ -13,7 +13,9 @@
 // machines_core library of machines/CMakeLists.txt is built the same way
 // with it. Each module is one classic script with its WebAssembly inside
 // (SINGLE_FILE), so nothing is fetched. The page's JavaScript is bundled
-// by esbuild into one classic script (an IIFE), which file:// allows.
+// by esbuild into one classic script (an IIFE), which file:// allows; the
+// run worker's (src/run/worker_main.js) is bundled apart and goes into it
+// as a text.
 // Object files are kept in DIR/../explorer-obj so a rebuild compiles only
 // what changed.
 import { execFile } from 'node:child_process';
@@ -38,14 +40,16 @@ function parseArgs(argv) {
   return args;
 }
 
-// The sources of `add_library(NAME STATIC ...)` in a CMakeLists.txt, as
-// paths relative to that file's folder; a `${VAR}` among them stands for
-// the list of a `set(VAR ...)` in the same file.
+// The sources of `add_library(NAME STATIC ...)` in a CMakeLists.txt and of
+// any `target_sources(NAME PRIVATE ...)` for it, as paths relative to that
+// file's folder; a `${VAR}` among them stands for the list of a
+// `set(VAR ...)` in the same file.
 export function librarySources(cmakeFile, name) {
   const text = fs.readFileSync(cmakeFile, 'utf8').replace(/#[^\n]*/g, '');
   const match = text.match(new RegExp(`add_library\\(\\s*${name}\\s+STATIC([^)]*)\\)`));
   if (!match) throw new Error(`no add_library(${name} STATIC ...) in ${cmakeFile}`);
-  const words = match[1].split(/\s+/).flatMap(word => {
+  const added = [...text.matchAll(new RegExp(`target_sources\\(\\s*${name}\\s([^)]*)\\)`, 'g'))].map(m => m[1]);
+  const words = [match[1], ...added].join(' ').split(/\s+/).flatMap(word => {
     const variable = word.match(/^\$\{(\w+)\}$/);
     if (!variable) return [word];
     const list = text.match(new RegExp(`set\\(\\s*${variable[1]}\\s([^)]*)\\)`));
@@ -101,7 +105,7 @@ let headerTime = null;
 function newestInput(source) {
   if (headerTime === null) {
     headerTime = 0;
-    for (const dir of ['base', 'driver', 'frontend', 'icode', 'codegen', 'machines']) {
+    for (const dir of ['base', 'driver', 'frontend', 'icode', 'codegen', 'machines', 'explorer/wasm']) {
       const full = path.join(root, dir);
       if (!fs.existsSync(full)) continue;
       for (const f of fs.readdirSync(full)) {
@@ -133,12 +137,12 @@ async function buildCompiler(out, objDir) {
 }
 
 // The C functions a module exports: every function defined in its binding
-// file whose name starts with machines_ or explorer_ (a binding that
+// file whose name starts with machines_, explorer_ or run_ (a binding that
 // includes emscripten/bind.h is linked with embind as well).
 function exportedFunctions(binding) {
   const text = fs.readFileSync(binding, 'utf8');
   const names = [...text.matchAll(/^\s*[A-Za-z_][\w\s\*&:<>]*?\b(\w+)\s*\([^;{]*\)\s*\{/gm)]
-    .map(m => m[1]).filter(n => /^(machines|explorer)_/.test(n));
+    .map(m => m[1]).filter(n => /^(machines|explorer|run)_/.test(n));
   return [...new Set(names)].map(n => '_' + n);
 }
 
@@ -190,7 +194,28 @@ function examples() {
   }));
 }
 
+// The run worker: its own bundle, a classic script, handed to the page's
+// bundle as a text (virtual:run-worker) that the page starts from a Blob URL.
+async function workerText() {
+  const result = await esbuild.build({
+    entryPoints: [path.join(here, 'src', 'run', 'worker_main.js')],
+    bundle: true, minify: true, format: 'iife', target: 'chrome100',
+    write: false, logLevel: 'warning', legalComments: 'none',
+  });
+  return result.outputFiles[0].text;
+}
+
 async function bundle(out) {
+  const worker = await workerText();
+  const workerPlugin = {
+    name: 'run-worker',
+    setup(build) {
+      build.onResolve({ filter: /^virtual:run-worker$/ }, () => ({ path: 'run-worker', namespace: 'run-worker' }));
+      build.onLoad({ filter: /.*/, namespace: 'run-worker' }, () => ({
+        contents: `export default ${JSON.stringify(worker)};`, loader: 'js',
+      }));
+    },
+  };
   const examplesPlugin = {
     name: 'examples',
     setup(build) {
@@ -203,7 +228,7 @@ async function bundle(out) {
   await esbuild.build({
     entryPoints: [path.join(here, 'src', 'main.js')],
     bundle: true, minify: true, format: 'iife', target: 'chrome100',
-    outfile: path.join(out, 'app.js'), plugins: [examplesPlugin], logLevel: 'warning',
+    outfile: path.join(out, 'app.js'), plugins: [examplesPlugin, workerPlugin], logLevel: 'warning',
     legalComments: 'none',
   });
 }

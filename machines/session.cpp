@@ -287,17 +287,6 @@ struct Session::Impl {
         return Progress::done;
     }
 
-    std::uint64_t run_leg(Leg& leg, std::uint64_t budget) {
-        return with(leg.machine, [&](auto& track) -> std::uint64_t {
-            switch (leg.kind) {
-            case LegKind::forward: return forward(leg, track, budget);
-            case LegKind::seek: return seek(leg, track, budget);
-            case LegKind::backward: return backward(leg, track, budget);
-            }
-            return budget;
-        });
-    }
-
     template <class T>
     std::uint64_t forward(Leg& leg, T& track, std::uint64_t budget) {
         std::uint64_t used = 0;
@@ -323,8 +312,9 @@ struct Session::Impl {
 
     // True when the leashed machine must stop here: its output is no
     // longer a prefix of the other machine's, or the other has stopped (the
-    // leader at its stop, or the machine an aligning leg runs up to) and
-    // this one has printed more or run far longer.
+    // leader at its stop short of its run's end, after which this one runs
+    // to its own; or the machine an aligning leg runs up to) and this one
+    // has printed more or run far longer.
     template <class T>
     bool leash_holds(const Leg& leg, const T& track, std::size_t printed) const {
         const Machine ref = other(leg.machine);
@@ -333,6 +323,7 @@ struct Session::Impl {
         for (std::size_t i = printed; i < track.book.out_len; ++i) {
             if (i < ref_history.size() && ref_history[i] != track.history[i]) return true;
         }
+        if (!leg.aligning && with(ref, [](const auto& t) { return t.ended(); })) return false;
         const bool ref_stopped = leg.aligning || leg_rows[0].finished;
         const std::uint64_t ref_ticks = leg.aligning ? 0 : leg_rows[0].done;
         if (!ref_stopped) return false;
@@ -410,6 +401,17 @@ struct Session::Impl {
         leg.from = track.timeline.at_or_before(leg.from - 1).book.tick;
         leg.scanning = false;
         return used;
+    }
+
+    std::uint64_t run_leg(Leg& leg, std::uint64_t budget) {
+        return with(leg.machine, [&](auto& track) -> std::uint64_t {
+            switch (leg.kind) {
+            case LegKind::forward: return forward(leg, track, budget);
+            case LegKind::seek: return seek(leg, track, budget);
+            case LegKind::backward: return backward(leg, track, budget);
+            }
+            return budget;
+        });
     }
 };
 

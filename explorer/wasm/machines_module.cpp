@@ -1,333 +1,50 @@
-// The run view's two machines in WebAssembly: a flat C interface over the
-// machines library (machines/t3.h, machines/icode_machine.h) for the
-// explorer's run worker (explorer/src/run/worker.js).
+// The run view's machines in WebAssembly: a flat C interface for the run
+// worker (explorer/src/run/session_api.js) over the machines library. It
+// holds no run logic of its own:
 //
-// The worker holds a few numbered slots; each slot is one loaded program of
-// one machine and its state, stepped by the library's step_t3 / step_icode.
-// Around the library's state a slot keeps what the run view needs beyond it:
-//   - a tick count (state after t steps; an error is one tick past the last
-//     good state, so that stepping back from it lands before the fault),
-//   - the call frames as the calls and returns were executed (callee, return
-//     position, bp at the call, the caller's line), to draw the frames by
-//     name and to step over and out of calls,
-//   - the output of the run as one history string: a run is deterministic,
-//     so a state only keeps how much of it was printed, and snapshots stay
-//     small whatever the program prints,
-//   - the last source line executed in the current call, so that "a new
-//     line starts here" is a property of the state, the same when replayed
-//     from a snapshot.
+//   - one machines::Session (machines/session.h) for the run view: the
+//     program on both machines, every control forward and back, the time
+//     line; the worker starts a control and advances it by budgets.
+//       run_input_begin, run_input_bytes, run_input_ints, run_load
+//       run_load_status, run_load_error, run_pc_count, run_places
+//       run_set_breakpoints, run_start, run_advance, run_cancel
+//       run_view, run_output, run_output_size, run_memory, run_where
+//   - numbered jobs that run the same program from the start to its end on
+//     both machines, by budgets too, apart from the session: the run behind
+//     the page's verdict (which also watches for two shapes of program:
+//     the target's save stack reaching the globals, an icode Fetch of the
+//     word at bp, so it steps one instruction per library call) and the runs
+//     of window.explorer.runToEnd (the run tools' own loop, machines::advance).
+//       run_job_start, run_job_advance, run_job_result, run_job_output,
+//       run_job_output_size, run_job_drop
 //
-// The run loop checks the stop conditions of the worker's controls itself
-// (breakpoints, the start of a new source line in a given call or one that
-// called it, the step budget), so that run mode goes at the machines' speed.
+// Machines are numbered 0 (target, .t3) and 1 (icode, .out). Texts come
+// back as JSON whose strings hold one character per byte (explorer/wasm/
+// json.h); a returned pointer stays valid until the next call.
 #include <emscripten/emscripten.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/layout.h"
 #include "base/registers.h"
+#include "explorer/wasm/json.h"
 #include "icode/opcodes.h"
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
+#include "machines/session.h"
 #include "machines/t3.h"
 
-namespace runview {
-
-enum class Kind { t3 = 0, icode = 1 };
-
-// What one run call ended with.
-enum class Outcome : int { budget = 0, stopped = 1, error = 2, hit = 3 };
-
-// Stop conditions of a run, bits of `Slot::mode`.
-constexpr int stop_at_breakpoint = 1;  // a line start on a marked position
-constexpr int stop_at_line = 2;        // a line start with at most depth_limit calls active
-constexpr int stop_at_depth = 4;       // any state with at most depth_limit calls active
-
-struct Frame {
-    std::int32_t callee;       // instruction index (t3) or code position (icode) called
-    std::int32_t back;         // where the return continues
-    std::int32_t bp_at_call;   // bp when the call was made
-    std::int32_t caller_line;  // the caller's last source line, the line of the call
-};
-
-// A slot's state: the library's state of its machine (the other one is
-// left without memory) and the run view's own bookkeeping.
-struct State {
-    machines::T3State t3;
-    machines::IcodeState icode;
-    std::uint64_t ticks = 0;
-    std::size_t out_len = 0;              // how much of the history has been printed
-    std::vector<Frame> frames;
-    std::int32_t last_line = 0;           // last nonzero source line executed in the current call
-    std::int32_t max_sp = base::save_stack_start;
-    bool read_frame_word = false;         // icode: a Fetch read the word at bp
-};
-
-struct Slot {
-    Kind kind = Kind::t3;
-    bool loaded = false;
-    machines::T3Program t3;
-    machines::IcodeProgram icode;
-    State s;
-    std::string history;                 // everything the run has printed so far
-    std::vector<std::int32_t> line_of;   // per pc: source line, 0 for none
-    std::vector<std::uint8_t> marked;    // per pc: a breakpoint
-    std::uint64_t limit = machines::DEFAULT_STEP_LIMIT;
-    int mode = 0;
-    std::size_t depth_limit = 0;
-    std::string load_error;
-    int load_status = 0;
-    std::array<std::int32_t, 3> icode_registers{};  // bp, rads, retv, for reading
-};
-
-constexpr int slot_count = 6;
-
-std::vector<std::int32_t>& memory_of(Kind kind, State& s) { return kind == Kind::t3 ? s.t3.memory : s.icode.memory; }
-
-// ---- snapshots ----------------------------------------------------------
-//
-// A snapshot keeps the state without its memory, and the memory as pages
-// shared with the slot's previous snapshot wherever they are the same, so
-// that a program that changes few words between snapshots costs little
-// more than its registers and stacks per snapshot.
-
-constexpr std::size_t page_words = 256;
-constexpr std::size_t page_count = base::memory_words / page_words;
-using Page = std::array<std::int32_t, page_words>;
-using PageRef = std::shared_ptr<const Page>;
-
-struct Snapshot {
-    int slot = 0;
-    State state;                // memory left empty: `pages` hold it
-    std::vector<PageRef> pages;
-    std::size_t own_bytes = 0;  // the state and the page table
-};
-
-// Everything the module keeps between calls.
-struct ModuleState {
-    std::array<Slot, slot_count> slots;
-    std::map<int, std::unique_ptr<Snapshot>> snapshots;  // by number
-    int next_snapshot = 1;
-    std::array<double, slot_count> history_bytes{};          // per slot: its snapshots' bytes
-    std::array<std::vector<PageRef>, slot_count> last_pages;  // per slot: the pages of its last snapshot
-};
-ModuleState module_state;
-
-Slot* slot_at(int i) { return i >= 0 && i < slot_count ? &module_state.slots[static_cast<std::size_t>(i)] : nullptr; }
-
-PageRef new_page(int i, const std::int32_t* words) {
-    auto* page = new Page;
-    std::memcpy(page->data(), words, sizeof(Page));
-    module_state.history_bytes[static_cast<std::size_t>(i)] += sizeof(Page);
-    return PageRef(page, [i](const Page* p) {
-        module_state.history_bytes[static_cast<std::size_t>(i)] -= sizeof(Page);
-        delete p;
-    });
-}
-
-int take_snapshot(int i, Slot& slot) {
-    auto snap = std::make_unique<Snapshot>();
-    snap->slot = i;
-    std::vector<std::int32_t>& live_memory = memory_of(slot.kind, slot.s);
-    std::vector<std::int32_t> memory;
-    memory.swap(live_memory);
-    snap->state = slot.s;
-    memory.swap(live_memory);
-    auto& last = module_state.last_pages[static_cast<std::size_t>(i)];
-    snap->pages.resize(page_count);
-    for (std::size_t k = 0; k < page_count; ++k) {
-        const std::int32_t* live = live_memory.data() + k * page_words;
-        if (k < last.size() && std::memcmp(last[k]->data(), live, sizeof(Page)) == 0)
-            snap->pages[k] = last[k];
-        else
-            snap->pages[k] = new_page(i, live);
-    }
-    last = snap->pages;
-    const State& st = snap->state;
-    snap->own_bytes = sizeof(Snapshot) + page_count * sizeof(PageRef) + st.frames.capacity() * sizeof(Frame) +
-                      st.icode.stack_words.capacity() * 4 + st.icode.frame_rows.capacity() * sizeof(machines::IcodeFrame) +
-                      st.t3.error.capacity() + st.icode.error.capacity() + st.t3.output.capacity() +
-                      st.icode.output.capacity();
-    module_state.history_bytes[static_cast<std::size_t>(i)] += static_cast<double>(snap->own_bytes);
-    const int id = module_state.next_snapshot++;
-    module_state.snapshots[id] = std::move(snap);
-    return id;
-}
-
-bool restore_snapshot(Slot& slot, const Snapshot& snap) {
-    std::vector<std::int32_t> memory;
-    memory.swap(memory_of(slot.kind, slot.s));
-    slot.s = snap.state;
-    memory.swap(memory_of(slot.kind, slot.s));
-    std::vector<std::int32_t>& live = memory_of(slot.kind, slot.s);
-    for (std::size_t k = 0; k < page_count; ++k)
-        std::memcpy(live.data() + k * page_words, snap.pages[k]->data(), sizeof(Page));
-    return true;
-}
-
-void free_snapshot(int id) {
-    auto it = module_state.snapshots.find(id);
-    if (it == module_state.snapshots.end()) return;
-    module_state.history_bytes[static_cast<std::size_t>(it->second->slot)] -= static_cast<double>(it->second->own_bytes);
-    module_state.snapshots.erase(it);
-}
-
-// ---- output into the history -------------------------------------------
-
-// Moves what the last step printed from the machine's output to the
-// history (text printed before, when the run is replayed, is there already).
-void drain(Slot& slot, std::string& printed) {
-    State& s = slot.s;
-    const std::size_t n = printed.size();
-    if (s.out_len + n > slot.history.size()) {
-        slot.history.resize(s.out_len);
-        slot.history.append(printed);
-    }
-    s.out_len += n;
-    printed.clear();
-}
-
-// ---- one tick of each machine -----------------------------------------------
-
-void enter(State& s, std::int32_t callee, std::int32_t back, std::int32_t bp) {
-    s.frames.push_back(Frame{callee, back, bp, s.last_line});
-    s.last_line = 0;
-}
-
-void leave(State& s) {
-    if (s.frames.empty()) return;
-    s.last_line = s.frames.back().caller_line;
-    s.frames.pop_back();
-}
-
-machines::Event t3_tick(Slot& slot) {
-    State& s = slot.s;
-    machines::T3State& m = s.t3;
-    const std::size_t pc = m.pc;
-    const machines::T3Op op = pc < slot.t3.code.size() ? slot.t3.code[pc].op : machines::T3Op::past_end;
-    const std::int32_t bp = m.reg[base::reg_bp];
-    const machines::Event e = machines::step_t3(slot.t3, m, slot.limit);
-    if (e == machines::Event::none || e == machines::Event::output) {
-        if (op == machines::T3Op::jal) enter(s, static_cast<std::int32_t>(m.pc), static_cast<std::int32_t>(pc) + 1, bp);
-        else if (op == machines::T3Op::jr) leave(s);
-        if (m.reg[base::reg_sp] > s.max_sp) s.max_sp = m.reg[base::reg_sp];
-    }
-    if (e == machines::Event::output) drain(slot, m.output);
-    return e;
-}
-
-machines::Event icode_tick(Slot& slot) {
-    State& s = slot.s;
-    machines::IcodeState& m = s.icode;
-    const bool fetch = m.pc >= 1 && m.pc < slot.icode.code_top && slot.icode.starts_at(m.pc) &&
-                       slot.icode.code[static_cast<std::size_t>(m.pc)] == compiler::Fetch;
-    if (fetch && m.depth > m.base && m.stack_words[m.depth - 1] == m.bp) s.read_frame_word = true;
-    const std::size_t calls = m.frames().size();
-    const std::int32_t bp = m.bp;
-    const machines::Event e = machines::step_icode(slot.icode, m, slot.limit);
-    if (e == machines::Event::none || e == machines::Event::output) {
-        if (m.frames().size() > calls) enter(s, m.pc, m.rads, bp);
-        else if (m.frames().size() < calls) leave(s);
-    }
-    if (e == machines::Event::output) drain(slot, m.output);
-    return e;
-}
-
-// ---- the run loop ----------------------------------------------------------
-
-std::int32_t line_at(const Slot& slot, std::int32_t pc) {
-    return pc >= 0 && static_cast<std::size_t>(pc) < slot.line_of.size() ? slot.line_of[static_cast<std::size_t>(pc)] : 0;
-}
-
-std::int32_t bp_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.t3.reg[base::reg_bp] : slot.s.icode.bp; }
-
-std::int32_t pc_of(const Slot& slot) {
-    return slot.kind == Kind::t3 ? static_cast<std::int32_t>(slot.s.t3.pc) : slot.s.icode.pc;
-}
-
-// The exit status once the run is over, else -1.
-int status_of(const Slot& slot) {
-    if (!slot.loaded) return slot.load_status;
-    const machines::Event end = slot.kind == Kind::t3 ? slot.s.t3.end : slot.s.icode.end;
-    if (end == machines::Event::none) return -1;
-    return slot.kind == Kind::t3 ? slot.s.t3.status : slot.s.icode.status;
-}
-
-const std::string& error_of(const Slot& slot) {
-    if (!slot.loaded) return slot.load_error;
-    return slot.kind == Kind::t3 ? slot.s.t3.error : slot.s.icode.error;
-}
-
-const machines::Stats& stats_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.t3.stats : slot.s.icode.stats; }
-std::uint64_t steps_of(const Slot& slot) { return slot.kind == Kind::t3 ? slot.s.t3.steps : slot.s.icode.steps; }
-
-// True when the state meets the slot's stop conditions. A line starts
-// where the instruction's source line differs from the last line executed
-// in the same call (so the rest of a line after a call is no new start).
-bool meets(const Slot& slot) {
-    const bool shallow = slot.s.frames.size() <= slot.depth_limit;
-    if ((slot.mode & stop_at_depth) && shallow) return true;
-    const std::int32_t pc = pc_of(slot);
-    const std::int32_t line = line_at(slot, pc);
-    if (line == 0 || line == slot.s.last_line) return false;
-    if ((slot.mode & stop_at_breakpoint) && pc >= 0 && static_cast<std::size_t>(pc) < slot.marked.size() &&
-        slot.marked[static_cast<std::size_t>(pc)])
-        return true;
-    return (slot.mode & stop_at_line) && shallow;
-}
-
-// One tick: the line about to be executed becomes the call's last line
-// (a call keeps it in its frame and starts with none), then the step.
-// False when the run is over.
-bool tick(Slot& slot) {
-    const std::int32_t line = line_at(slot, pc_of(slot));
-    if (line != 0) slot.s.last_line = line;
-    const machines::Event e = slot.kind == Kind::t3 ? t3_tick(slot) : icode_tick(slot);
-    ++slot.s.ticks;
-    return e == machines::Event::none || e == machines::Event::output;
-}
-
-Outcome ended(const Slot& slot) { return status_of(slot) == 0 ? Outcome::stopped : Outcome::error; }
-
-Outcome run(Slot& slot, std::uint64_t budget) {
-    if (status_of(slot) >= 0) return ended(slot);
-    for (std::uint64_t i = 0; i < budget; ++i) {
-        if (!tick(slot)) return ended(slot);
-        if (slot.mode != 0 && meets(slot)) return Outcome::hit;
-    }
-    return Outcome::budget;
-}
-
-// Runs up to tick `upto` and answers the last tick before it (from the
-// current one on) whose state meets the stop conditions, or -1.
-double scan(Slot& slot, std::uint64_t upto) {
-    double found = -1;
-    while (slot.s.ticks < upto && status_of(slot) < 0) {
-        if (meets(slot)) found = static_cast<double>(slot.s.ticks);
-        tick(slot);
-    }
-    return found;
-}
-
-void reset(Slot& slot) {
-    slot.s = State{};
-    std::vector<std::int32_t>& unused = slot.kind == Kind::t3 ? slot.s.icode.memory : slot.s.t3.memory;
-    unused.clear();
-    unused.shrink_to_fit();
-}
-
-}  // namespace runview
-
-using namespace runview;
-
 namespace {
+
+using explorer::JsonWriter;
+using machines::Machine;
 
 // A count handed over from JavaScript as a double: negative or NaN is 0,
 // past the 64-bit range the largest count.
@@ -337,170 +54,427 @@ std::uint64_t count_of(double d) {
     return static_cast<std::uint64_t>(d);
 }
 
+Machine machine_of(int m) { return m == 0 ? Machine::t3 : Machine::icode; }
+
+// ---- the session ------------------------------------------------------------
+
+struct Module {
+    machines::SessionInput input;
+    std::unique_ptr<machines::Session> session;
+    std::string text;                  // the last JSON answer
+    std::vector<std::int32_t> ints;    // the last table answered
+};
+Module module;
+
+// The functions and globals as the worker writes them, one per line:
+//   f NAME POSITION PARAMETERS   a function; its locals follow as
+//   l NAME OFFSET SIZE
+//   g NAME OFFSET SIZE           a global
+void read_symbols(const std::string& text, machines::SessionInput& in) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "f") {
+            machines::SessionFunction f;
+            fields >> f.name >> f.position >> f.parameters;
+            in.functions.push_back(std::move(f));
+        } else if (kind == "l" || kind == "g") {
+            machines::SessionVariable v;
+            fields >> v.name >> v.offset >> v.size;
+            if (kind == "g") in.globals.push_back(std::move(v));
+            else if (!in.functions.empty()) in.functions.back().locals.push_back(std::move(v));
+        }
+    }
+}
+
+void write_status(JsonWriter& json, std::optional<int> status) {
+    if (status) json.number(*status);
+    else json.null();
+}
+
+void write_where(JsonWriter& json, const machines::Session& s, Machine m) {
+    const machines::Where w = s.where(m);
+    json.open('{');
+    json.key("step"); json.number(static_cast<long long>(w.step));
+    json.key("line");
+    if (w.line > 0) json.number(w.line);
+    else json.null();
+    json.key("depth"); json.number(static_cast<long long>(w.depth));
+    json.key("status"); write_status(json, w.status);
+    json.close('}');
+}
+
+void write_ints(JsonWriter& json, std::span<const std::int32_t> values) {
+    json.open('[');
+    for (std::int32_t v : values) {
+        json.item();
+        json.number(v);
+    }
+    json.close(']');
+}
+
+// The frames shown: the outermost `outer` and the innermost up to `shown`
+// in all, so that deep recursion costs little to draw.
+constexpr std::size_t frames_shown = 64, frames_outer = 16;
+
+void write_view(JsonWriter& json, const machines::Session& s, Machine m) {
+    const bool t3 = m == Machine::t3;
+    json.open('{');
+    json.key("ticks"); json.number(static_cast<long long>(s.tick(m)));
+    json.key("steps"); json.number(static_cast<long long>(s.steps(m)));
+    const std::optional<int> status = s.status(m);
+    json.key("status"); json.number(status ? *status : -1);
+    json.key("error"); json.bytes(status && *status > 0 ? s.error(m) : "");
+    json.key("pc"); json.number(static_cast<long long>(s.pc(m)));
+    json.key("position"); json.number(s.position(m));
+    json.key("line"); json.number(s.line(m));
+    if (t3) {
+        const machines::T3State& st = s.t3_state();
+        json.key("bp"); json.number(st.reg[base::reg_bp]);
+        json.key("regs"); write_ints(json, std::span<const std::int32_t>(st.reg.data(), base::register_count));
+        const machines::Flags f = st.flags();
+        json.key("flags"); json.number((f.z ? 1 : 0) | (f.n ? 2 : 0) | (f.v ? 4 : 0));
+        json.key("stack"); write_ints(json, {});
+        json.key("base"); json.number(0);
+    } else {
+        const machines::IcodeState& st = s.icode_state();
+        json.key("bp"); json.number(st.bp);
+        const std::int32_t regs[] = {st.bp, st.rads, st.retv};
+        json.key("regs"); write_ints(json, regs);
+        json.key("flags"); json.number(0);
+        json.key("stack"); write_ints(json, st.stack());
+        json.key("base"); json.number(static_cast<long long>(st.base));
+    }
+    const std::size_t depth = s.depth(m);
+    json.key("frames");
+    json.open('[');
+    for (std::size_t i = 0; i < depth; ++i) {
+        if (depth > frames_shown && i == frames_outer) i = depth - (frames_shown - frames_outer);
+        const machines::FrameView f = s.frame(m, i);
+        json.open('[');
+        json.item(); json.number(f.callee_position);
+        json.item(); json.number(f.return_position);
+        json.item(); json.number(f.bp_at_call);
+        json.item(); json.bytes(f.callee);
+        json.item(); json.number(f.return_line);
+        json.close(']');
+    }
+    json.close(']');
+    json.key("frameCount"); json.number(static_cast<long long>(depth));
+    const machines::Stats st = s.stats(m);
+    json.key("stats");
+    json.open('[');
+    for (std::uint64_t v : {st.instructions, st.loads, st.stores, st.calls}) {
+        json.item();
+        json.number(static_cast<long long>(v));
+    }
+    json.close(']');
+    json.key("snapshots"); json.number(static_cast<long long>(s.snapshot_count(m)));
+    json.key("interval"); json.number(static_cast<long long>(s.snapshot_interval(m)));
+    json.key("historyBytes"); json.number(static_cast<long long>(s.history_bytes(m)));
+    json.close('}');
+}
+
+machines::Control control_of(int c) {
+    using machines::Control;
+    constexpr Control all[] = {Control::step, Control::back_step, Control::line, Control::back_line,
+                               Control::over, Control::back_over, Control::out, Control::back_out,
+                               Control::run, Control::back_run, Control::run_to_line, Control::seek,
+                               Control::reset};
+    return c >= 0 && c < static_cast<int>(std::size(all)) ? all[c] : Control::step;
+}
+
+// ---- the runs to the end ------------------------------------------------------
+
+// One machine run from the start to its end, apart from the session.
+template <class M>
+struct Run {
+    typename M::Program program;
+    typename M::State state;
+    bool loaded = false;
+    machines::RunResult load;  // the load's status and error when not loaded
+};
+
+struct Job {
+    std::uint64_t limit = machines::DEFAULT_STEP_LIMIT;
+    bool watch = false;  // step by step, watching for the shapes
+    Run<machines::T3Machine> t3;
+    Run<machines::IcodeMachine> icode;
+    std::int32_t max_sp = 0;        // the target's highest sp
+    bool read_frame_word = false;   // an icode Fetch read the word at bp
+};
+
+std::map<int, std::unique_ptr<Job>> jobs;
+int next_job = 1;
+
+bool over(machines::Event e) { return e == machines::Event::stop || e == machines::Event::error; }
+
+bool advance_t3(Job& job, std::uint64_t budget) {
+    auto& r = job.t3;
+    if (!r.loaded || r.state.end != machines::Event::none) return true;
+    if (!job.watch) {
+        for (std::uint64_t done = 0; done < budget;) {
+            const std::uint64_t before = r.state.steps;
+            const machines::Event e = machines::advance<machines::T3Machine, false>(
+                r.program, r.state, job.limit, budget - done, nullptr);
+            if (over(e)) return true;
+            done += std::max<std::uint64_t>(1, r.state.steps - before);
+        }
+        return false;
+    }
+    for (std::uint64_t i = 0; i < budget; ++i) {
+        if (over(machines::step_t3(r.program, r.state, job.limit))) return true;
+        job.max_sp = std::max(job.max_sp, r.state.reg[base::reg_sp]);
+    }
+    return false;
+}
+
+bool advance_icode(Job& job, std::uint64_t budget) {
+    auto& r = job.icode;
+    if (!r.loaded || r.state.end != machines::Event::none) return true;
+    if (!job.watch) {
+        for (std::uint64_t done = 0; done < budget;) {
+            const std::uint64_t before = r.state.steps;
+            const machines::Event e = machines::advance<machines::IcodeMachine, false>(
+                r.program, r.state, job.limit, budget - done, nullptr);
+            if (over(e)) return true;
+            done += std::max<std::uint64_t>(1, r.state.steps - before);
+        }
+        return false;
+    }
+    const machines::IcodeProgram& p = r.program;
+    machines::IcodeState& m = r.state;
+    for (std::uint64_t i = 0; i < budget; ++i) {
+        if (!job.read_frame_word && m.pc >= 1 && m.pc < p.code_top && p.starts_at(m.pc) &&
+            p.code[static_cast<std::size_t>(m.pc)] == compiler::Fetch && m.depth > m.base && m.stack_words[m.depth - 1] == m.bp)
+            job.read_frame_word = true;
+        if (over(machines::step_icode(p, m, job.limit))) return true;
+    }
+    return false;
+}
+
+template <class M>
+void write_run(JsonWriter& json, const Run<M>& r) {
+    json.open('{');
+    json.key("status"); json.number(r.loaded ? r.state.status : r.load.status);
+    json.key("steps"); json.number(static_cast<long long>(r.loaded ? r.state.steps : 0));
+    json.key("error"); json.bytes(r.loaded ? r.state.error : r.load.error);
+    json.close('}');
+}
+
+Job* job_at(int id) {
+    auto it = jobs.find(id);
+    return it == jobs.end() ? nullptr : it->second.get();
+}
+
 }  // namespace
 
 extern "C" {
 
-// Loads a program into a slot: kind 0 the assembly text, 1 the object file.
-// Answers 0, or the load error's status (its line is machines_error).
-EMSCRIPTEN_KEEPALIVE int machines_load(int i, int kind, const std::uint8_t* bytes, int len, const char* name) {
-    Slot* slot = slot_at(i);
-    if (!slot || len < 0) return -1;
-    *slot = Slot{};
-    module_state.last_pages[static_cast<std::size_t>(i)].clear();
-    slot->kind = kind == 0 ? Kind::t3 : Kind::icode;
-    machines::RunResult r;
-    const auto n = static_cast<std::size_t>(len);
-    if (slot->kind == Kind::t3)
-        slot->loaded = machines::load_t3(std::string_view(reinterpret_cast<const char*>(bytes), n), name, slot->t3, r);
-    else
-        slot->loaded = machines::load_icode(std::span<const std::uint8_t>(bytes, n), name, slot->icode, r);
-    slot->load_status = r.status;
-    slot->load_error = r.error;
-    reset(*slot);
-    return slot->loaded ? 0 : r.status;
-}
+// ---- loading ------------------------------------------------------------------
 
-// Number of places a pc can name: the instructions and the end marker, or
-// the code positions up to code top.
-EMSCRIPTEN_KEEPALIVE int machines_pc_count(int i) {
-    Slot* slot = slot_at(i);
-    if (!slot || !slot->loaded) return 0;
-    return slot->kind == Kind::t3 ? static_cast<int>(slot->t3.code.size()) : slot->icode.code_top + 1;
-}
+// A new program is given field by field, then loaded by run_load.
+EMSCRIPTEN_KEEPALIVE void run_input_begin() { module.input = machines::SessionInput{}; }
 
-// The file line of instruction `k` of the assembly text.
-EMSCRIPTEN_KEEPALIVE int machines_t3_line(int i, int k) {
-    Slot* slot = slot_at(i);
-    if (!slot || k < 0 || static_cast<std::size_t>(k) >= slot->t3.code.size()) return 0;
-    return slot->t3.code[static_cast<std::size_t>(k)].line;
-}
-
-EMSCRIPTEN_KEEPALIVE std::int32_t* machines_lines(int i) {
-    Slot* slot = slot_at(i);
-    if (!slot) return nullptr;
-    slot->line_of.assign(static_cast<std::size_t>(machines_pc_count(i)) + 1, 0);
-    return slot->line_of.data();
-}
-
-EMSCRIPTEN_KEEPALIVE std::uint8_t* machines_marks(int i) {
-    Slot* slot = slot_at(i);
-    if (!slot) return nullptr;
-    slot->marked.assign(static_cast<std::size_t>(machines_pc_count(i)) + 1, 0);
-    return slot->marked.data();
-}
-
-EMSCRIPTEN_KEEPALIVE void machines_set_limit(int i, double limit) {
-    if (Slot* slot = slot_at(i)) slot->limit = count_of(limit);
-}
-
-EMSCRIPTEN_KEEPALIVE void machines_set_stop(int i, int mode, int depth_limit) {
-    if (Slot* slot = slot_at(i)) {
-        slot->mode = mode;
-        slot->depth_limit = depth_limit < 0 ? 0 : static_cast<std::size_t>(depth_limit);
+// Fields of bytes: 0 the .t3 text, 1 the object file, 2 the .t3 file's name,
+// 3 the object file's name, 4 the functions and globals (read_symbols).
+// The text and the object file are there when given, even empty.
+EMSCRIPTEN_KEEPALIVE void run_input_bytes(int field, const char* bytes, int len) {
+    const std::string value(bytes, static_cast<std::size_t>(std::max(len, 0)));
+    machines::SessionInput& in = module.input;
+    switch (field) {
+    case 0: in.has_t3 = true; in.t3_text = value; break;
+    case 1: in.has_object = true; in.object_bytes = value; break;
+    case 2: in.t3_name = value; break;
+    case 3: in.object_name = value; break;
+    case 4: read_symbols(value, in); break;
+    default: break;
     }
 }
 
-EMSCRIPTEN_KEEPALIVE void machines_reset(int i) {
-    if (Slot* slot = slot_at(i)) reset(*slot);
+// Fields of integers: 0 the source line of each code position, 1 the code
+// position of each line of the .t3 text.
+EMSCRIPTEN_KEEPALIVE void run_input_ints(int field, const std::int32_t* values, int n) {
+    std::vector<int> v(values, values + std::max(n, 0));
+    if (field == 0) module.input.line_of_position = std::move(v);
+    else if (field == 1) module.input.t3_positions = std::move(v);
 }
 
-// Runs at most `budget` ticks; answers how it ended (runview::Outcome).
-EMSCRIPTEN_KEEPALIVE int machines_run(int i, double budget) {
-    Slot* slot = slot_at(i);
-    if (!slot) return static_cast<int>(Outcome::error);
-    return static_cast<int>(run(*slot, count_of(budget)));
+// Starts the session on the program given; the jobs run on as they were.
+EMSCRIPTEN_KEEPALIVE void run_load() {
+    module.session = std::make_unique<machines::Session>(std::move(module.input));
+    module.input = machines::SessionInput{};
 }
 
-EMSCRIPTEN_KEEPALIVE double machines_scan(int i, double upto) {
-    Slot* slot = slot_at(i);
-    return slot ? scan(*slot, count_of(upto)) : -1;
+EMSCRIPTEN_KEEPALIVE int run_load_status(int m) { return module.session ? module.session->load_status(machine_of(m)) : 0; }
+EMSCRIPTEN_KEEPALIVE const char* run_load_error(int m) {
+    return module.session ? module.session->load_error(machine_of(m)).c_str() : "";
 }
 
-EMSCRIPTEN_KEEPALIVE int machines_snapshot(int i) {
-    Slot* slot = slot_at(i);
-    return slot ? take_snapshot(i, *slot) : 0;
+// The places of a machine's pcs: run_pc_count of them, each three words:
+// source line (0 for none), code position (0 for none) and, on the target,
+// the line of the .t3 text.
+EMSCRIPTEN_KEEPALIVE int run_pc_count(int m) {
+    return module.session ? static_cast<int>(module.session->pc_count(machine_of(m))) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const std::int32_t* run_places(int m) {
+    module.ints.clear();
+    if (!module.session) return nullptr;
+    const machines::Session& s = *module.session;
+    const Machine which = machine_of(m);
+    const std::size_t n = s.pc_count(which);
+    const auto& code = s.t3_program().code;
+    for (std::size_t pc = 0; pc < n; ++pc) {
+        module.ints.push_back(s.line_of_pc(which, pc));
+        module.ints.push_back(s.position_of_pc(which, pc));
+        module.ints.push_back(which == Machine::t3 && pc < code.size() ? code[pc].line : 0);
+    }
+    return module.ints.data();
 }
 
-EMSCRIPTEN_KEEPALIVE int machines_restore(int i, int id) {
-    Slot* slot = slot_at(i);
-    auto it = module_state.snapshots.find(id);
-    if (!slot || it == module_state.snapshots.end() || it->second->slot != i) return 0;
-    return restore_snapshot(*slot, *it->second) ? 1 : 0;
+// ---- controls -----------------------------------------------------------------
+
+EMSCRIPTEN_KEEPALIVE void run_set_breakpoints(const std::int32_t* lines, int n) {
+    if (module.session) module.session->set_breakpoints(std::vector<int>(lines, lines + std::max(n, 0)));
 }
 
-EMSCRIPTEN_KEEPALIVE void machines_free(int id) { free_snapshot(id); }
-
-// Bytes the snapshots of a slot hold, pages shared between them once.
-EMSCRIPTEN_KEEPALIVE double machines_history_bytes(int i) {
-    return i >= 0 && i < slot_count ? module_state.history_bytes[static_cast<std::size_t>(i)] : 0;
+// Starts a control: 0 step, 1 back_step, 2 line, 3 back_line, 4 over,
+// 5 back_over, 6 out, 7 back_out, 8 run, 9 back_run, 10 run_to_line,
+// 11 seek, 12 reset (machines::Control in that order); drive 0 the target,
+// 1 the icode machine, 2 both; `line` for run_to_line, the ticks for seek.
+EMSCRIPTEN_KEEPALIVE void run_start(int control, int drive, int line, double t3_tick, double icode_tick) {
+    if (!module.session) return;
+    machines::Request r;
+    r.control = control_of(control);
+    r.drive = drive == 0 ? machines::Drive::t3 : drive == 1 ? machines::Drive::icode : machines::Drive::both;
+    r.line = line;
+    r.t3_tick = count_of(t3_tick);
+    r.icode_tick = count_of(icode_tick);
+    module.session->start(r);
 }
 
-// ---- reading a slot's state ----
-
-EMSCRIPTEN_KEEPALIVE double machines_ticks(int i) { return slot_at(i) ? static_cast<double>(slot_at(i)->s.ticks) : 0; }
-EMSCRIPTEN_KEEPALIVE int machines_status(int i) { return slot_at(i) ? status_of(*slot_at(i)) : -1; }
-EMSCRIPTEN_KEEPALIVE const char* machines_error(int i) { return slot_at(i) ? error_of(*slot_at(i)).c_str() : ""; }
-EMSCRIPTEN_KEEPALIVE int machines_pc(int i) { return slot_at(i) ? pc_of(*slot_at(i)) : 0; }
-EMSCRIPTEN_KEEPALIVE int machines_depth(int i) { return slot_at(i) ? static_cast<int>(slot_at(i)->s.frames.size()) : 0; }
-EMSCRIPTEN_KEEPALIVE int machines_bp(int i) { return slot_at(i) ? bp_of(*slot_at(i)) : 0; }
-EMSCRIPTEN_KEEPALIVE int machines_max_sp(int i) { return slot_at(i) ? slot_at(i)->s.max_sp : 0; }
-EMSCRIPTEN_KEEPALIVE int machines_read_frame_word(int i) { return slot_at(i) && slot_at(i)->s.read_frame_word; }
-
-// The statistics of --stats: 0 instructions, 1 loads, 2 stores, 3 calls.
-EMSCRIPTEN_KEEPALIVE double machines_stat(int i, int which) {
-    Slot* slot = slot_at(i);
-    if (!slot) return 0;
-    const machines::Stats& st = stats_of(*slot);
-    const std::uint64_t v[] = {steps_of(*slot), st.loads, st.stores, st.calls};
-    return which >= 0 && which < 4 ? static_cast<double>(v[which]) : 0;
+// Advances the control by at most `budget` instructions; 1 when it is over
+// (or none was under way).
+EMSCRIPTEN_KEEPALIVE int run_advance(double budget) {
+    if (!module.session) return 1;
+    return module.session->advance(count_of(budget)) == machines::Progress::running ? 0 : 1;
 }
 
-EMSCRIPTEN_KEEPALIVE std::int32_t* machines_memory(int i) {
-    Slot* slot = slot_at(i);
-    return slot ? memory_of(slot->kind, slot->s).data() : nullptr;
+EMSCRIPTEN_KEEPALIVE void run_cancel() {
+    if (module.session) module.session->cancel();
 }
 
-// Registers: the 32 of the target; on the icode machine bp, rads, retv.
-EMSCRIPTEN_KEEPALIVE std::int32_t* machines_registers(int i) {
-    Slot* slot = slot_at(i);
-    if (!slot) return nullptr;
-    if (slot->kind == Kind::t3) return slot->s.t3.reg.data();
-    const machines::IcodeState& m = slot->s.icode;
-    slot->icode_registers = {m.bp, m.rads, m.retv};
-    return slot->icode_registers.data();
+// ---- what the view shows --------------------------------------------------------
+
+// One machine's state as JSON: ticks, steps (as --stats), status (-1 while
+// running), error, pc, position, line, bp, regs, flags, stack, base,
+// frames (outermost first, [callee position, return position, bp at the
+// call, callee name, return line]; of a deep stack the 16 outermost and the
+// innermost), frameCount, stats (instructions, loads, stores, calls),
+// snapshots, interval, historyBytes.
+EMSCRIPTEN_KEEPALIVE const char* run_view(int m) {
+    JsonWriter json;
+    if (module.session) write_view(json, *module.session, machine_of(m));
+    module.text = std::move(json.text);
+    return module.text.c_str();
 }
 
-// The target's flags: 1 zero, 2 negative, 4 overflow.
-EMSCRIPTEN_KEEPALIVE int machines_flags(int i) {
-    Slot* slot = slot_at(i);
-    if (!slot || slot->kind != Kind::t3) return 0;
-    const machines::Flags f = slot->s.t3.flags();
-    return (f.z ? 1 : 0) | (f.n ? 2 : 0) | (f.v ? 4 : 0);
+EMSCRIPTEN_KEEPALIVE const char* run_output(int m) {
+    return module.session ? module.session->output(machine_of(m)).data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE double run_output_size(int m) {
+    return module.session ? static_cast<double>(module.session->output(machine_of(m)).size()) : 0;
 }
 
-// The icode machine's operand stack, bottom first, and where the running
-// function's part of it begins.
-EMSCRIPTEN_KEEPALIVE std::int32_t* machines_stack(int i) {
-    return slot_at(i) ? slot_at(i)->s.icode.stack_words.data() : nullptr;
-}
-EMSCRIPTEN_KEEPALIVE int machines_stack_size(int i) {
-    Slot* slot = slot_at(i);
-    return slot && slot->kind == Kind::icode ? static_cast<int>(slot->s.icode.depth) : 0;
-}
-EMSCRIPTEN_KEEPALIVE int machines_stack_base(int i) {
-    Slot* slot = slot_at(i);
-    return slot && slot->kind == Kind::icode ? static_cast<int>(slot->s.icode.base) : 0;
+// The machine's memory, its 65536 words.
+EMSCRIPTEN_KEEPALIVE const std::int32_t* run_memory(int m) {
+    if (!module.session) return nullptr;
+    return machine_of(m) == Machine::t3 ? module.session->t3_state().memory.data()
+                                        : module.session->icode_state().memory.data();
 }
 
-// The frames as rows of four: callee, return position, bp at the call, caller's line.
-EMSCRIPTEN_KEEPALIVE std::int32_t* machines_frames(int i) {
-    Slot* slot = slot_at(i);
-    return slot && !slot->s.frames.empty() ? &slot->s.frames.front().callee : nullptr;
+// Where both machines stand, as JSON: {t3, icode} each {step, line, depth,
+// status}, line null in the start-up code, status null until the run has
+// ended; a machine that did not load is null.
+EMSCRIPTEN_KEEPALIVE const char* run_where() {
+    JsonWriter json;
+    json.open('{');
+    for (const Machine m : {Machine::t3, Machine::icode}) {
+        json.key(m == Machine::t3 ? "t3" : "icode");
+        if (module.session && module.session->loaded(m)) write_where(json, *module.session, m);
+        else json.null();
+    }
+    json.key("following");
+    const char* names[] = {"both", "t3", "icode"};
+    json.bytes(module.session ? names[static_cast<int>(module.session->following())] : "both");
+    json.close('}');
+    module.text = std::move(json.text);
+    return module.text.c_str();
 }
-EMSCRIPTEN_KEEPALIVE int machines_frame_count(int i) { return slot_at(i) ? static_cast<int>(slot_at(i)->s.frames.size()) : 0; }
 
-EMSCRIPTEN_KEEPALIVE const char* machines_output(int i) { return slot_at(i) ? slot_at(i)->history.data() : nullptr; }
-EMSCRIPTEN_KEEPALIVE double machines_output_size(int i) { return slot_at(i) ? static_cast<double>(slot_at(i)->s.out_len) : 0; }
+// ---- the runs to the end ----------------------------------------------------------
+
+// A run of the session's program from the start with the step limit (0:
+// none) on the machines of `which` (1 the target, 2 the icode machine,
+// 3 both; one left out reads as a file that loaded and never ran);
+// `watch` 1 for the run behind the verdict. Answers its number.
+EMSCRIPTEN_KEEPALIVE int run_job_start(double limit, int watch, int which) {
+    auto job = std::make_unique<Job>();
+    job->limit = count_of(limit);
+    job->watch = watch != 0;
+    if (module.session) {
+        const machines::SessionInput& in = module.session->input();
+        if (which & 1) job->t3.loaded = machines::load_t3(in.t3_text, in.t3_name, job->t3.program, job->t3.load);
+        if (which & 2) job->icode.loaded = machines::load_icode(
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(in.object_bytes.data()), in.object_bytes.size()),
+            in.object_name, job->icode.program, job->icode.load);
+        job->max_sp = job->t3.state.reg[base::reg_sp];
+    }
+    const int id = next_job++;
+    jobs[id] = std::move(job);
+    return id;
+}
+
+// Runs a job's two machines by at most `budget` instructions each; 1 when
+// both have ended.
+EMSCRIPTEN_KEEPALIVE int run_job_advance(int id, double budget) {
+    Job* job = job_at(id);
+    if (!job) return 1;
+    const std::uint64_t b = count_of(budget);
+    const bool t3 = advance_t3(*job, b);
+    const bool icode = advance_icode(*job, b);
+    return t3 && icode ? 1 : 0;
+}
+
+// {t3, icode} of {status, steps, error}, and maxSp, readFrameWord.
+EMSCRIPTEN_KEEPALIVE const char* run_job_result(int id) {
+    JsonWriter json;
+    if (Job* job = job_at(id)) {
+        json.open('{');
+        json.key("t3"); write_run(json, job->t3);
+        json.key("icode"); write_run(json, job->icode);
+        json.key("maxSp"); json.number(job->max_sp);
+        json.key("readFrameWord"); json.boolean(job->read_frame_word);
+        json.close('}');
+    }
+    module.text = std::move(json.text);
+    return module.text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* run_job_output(int id, int m) {
+    Job* job = job_at(id);
+    if (!job) return nullptr;
+    return m == 0 ? job->t3.state.output.data() : job->icode.state.output.data();
+}
+EMSCRIPTEN_KEEPALIVE double run_job_output_size(int id, int m) {
+    Job* job = job_at(id);
+    if (!job) return 0;
+    return static_cast<double>(m == 0 ? job->t3.state.output.size() : job->icode.state.output.size());
+}
+
+EMSCRIPTEN_KEEPALIVE void run_job_drop(int id) { jobs.erase(id); }
 
 }  // extern "C"
