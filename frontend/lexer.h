@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/observer.h"
 #include "base/report.h"
 #include "frontend/source.h"
 
@@ -53,8 +54,14 @@ public:
     Lexer& operator=(const Lexer&) = delete;
 
     // Reads the next token into kind() (and text() for names, numbers and
-    // strings).
-    void next_token();
+    // strings), and tells the observer of it.
+    void next_token() {
+        scan_token();
+        if (observer_) tell_token();
+    }
+
+    // Who is told each token read; nullptr for nobody.
+    void set_observer(base::CompileObserver* observer) { observer_ = observer; }
 
     // The text it reads: the lexer's own, as it walks it on every character.
     SourceText& source() { return source_; }
@@ -89,6 +96,8 @@ public:
     bool scan_operator();
 
 private:
+    void scan_token();
+    void tell_token() const;
     [[noreturn]] void fail_missing(const char* message) const;
     base::ErrorMark mark_at(base::MarkKind kind, int offset, int length) const;
     void finish_pair(char second, TokenKind doubled, TokenKind single);
@@ -102,6 +111,7 @@ private:
     int token_start_ = 0;
     int previous_end_ = 0;  // position just after the token before the current one
     int code_line_ = 1;
+    base::CompileObserver* observer_ = nullptr;
 };
 
 }  // namespace compiler
