@@ -118,21 +118,18 @@ void Lexer::scan_string() {
     token_kind_ = tkSTRING;
 }
 
-// The token's place in the text: from its first byte to where the lexer
-// stopped (an unknown character, which it does not pass, is one byte);
-// the end of the text is an empty token where the text ends.
-void Lexer::tell_token() const {
-    if (token_kind_ == tkEOF) {
-        observer_->token(token_kind_, "", line(), source_.position(), 0);
-        return;
-    }
-    int length = source_.position() > token_start_ ? source_.position() - token_start_ : 1;
-    bool has_text = token_kind_ == tkIDENTIFIER || token_kind_ == tkNUMBER || token_kind_ == tkSTRING;
-    std::string_view text = has_text ? std::string_view(token_text_.data())
-                                     : std::string_view(reinterpret_cast<const char*>(source_.data()) + token_start_,
-                                                        static_cast<std::size_t>(length));
-    observer_->token(token_kind_, text, line(), token_start_, length);
+int Lexer::shown_length() const {
+    if (token_kind_ == tkEOF) return 0;
+    return source_.position() > token_start_ ? source_.position() - token_start_ : 1;
 }
+
+std::string_view Lexer::shown_text() const {
+    if (token_kind_ == tkIDENTIFIER || token_kind_ == tkNUMBER || token_kind_ == tkSTRING) return token_text_.data();
+    return std::string_view(reinterpret_cast<const char*>(source_.data()) + token_start_,
+                            static_cast<std::size_t>(shown_length()));
+}
+
+void Lexer::tell_token() const { observer_->token(token_kind_, shown_text(), line(), shown_offset(), shown_length()); }
 
 void Lexer::scan_token() {
     previous_end_ = source_.position();

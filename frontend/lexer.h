@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "base/observer.h"
 #include "base/report.h"
@@ -25,6 +26,24 @@ enum TokenKind : int {
     tkLBRACKET = 70, tkRBRACKET = 71, tkLBRACE = 72, tkRBRACE = 73,
     tkIF = 74, tkELSE = 75, tkWHILE = 76, tkRETURN = 77, tkPRINT = 78,
 };
+
+// The name of token kind `kind` as the code spells it ("tkIDENTIFIER"),
+// "tkNONE" for a number that is no token kind.
+constexpr const char* token_name(int kind) {
+    switch (kind) {
+    case tkIDENTIFIER: return "tkIDENTIFIER"; case tkNUMBER: return "tkNUMBER"; case tkSTRING: return "tkSTRING";
+    case tkEOF: return "tkEOF"; case tkUNKNOWN: return "tkUNKNOWN";
+    case tkSTAR: return "tkSTAR"; case tkSLASH: return "tkSLASH"; case tkMINUS: return "tkMINUS"; case tkPLUS: return "tkPLUS";
+    case tkEQ: return "tkEQ"; case tkEQEQ: return "tkEQEQ"; case tkAMP: return "tkAMP"; case tkANDAND: return "tkANDAND";
+    case tkBAR: return "tkBAR"; case tkOROR: return "tkOROR"; case tkNOT: return "tkNOT"; case tkNE: return "tkNE";
+    case tkLT: return "tkLT"; case tkLE: return "tkLE"; case tkGT: return "tkGT"; case tkGE: return "tkGE";
+    case tkCOMMA: return "tkCOMMA"; case tkSEMICOLON: return "tkSEMICOLON"; case tkLPAREN: return "tkLPAREN";
+    case tkRPAREN: return "tkRPAREN"; case tkLBRACKET: return "tkLBRACKET"; case tkRBRACKET: return "tkRBRACKET";
+    case tkLBRACE: return "tkLBRACE"; case tkRBRACE: return "tkRBRACE"; case tkIF: return "tkIF"; case tkELSE: return "tkELSE";
+    case tkWHILE: return "tkWHILE"; case tkRETURN: return "tkRETURN"; case tkPRINT: return "tkPRINT";
+    default: return "tkNONE";
+    }
+}
 
 constexpr int token_text_capacity = 256;  // 255 characters and the NUL
 
@@ -71,6 +90,15 @@ public:
     int token_start() const { return token_start_; }  // position of the current token's first character
     int token_line() const { return source_.line_of(token_start_); }  // the line it starts on
     const char* text() const { return token_text_.data(); }
+
+    // The current token as a watcher sees it: its text (a name, number or
+    // string as text() holds it, any other token as it stands in the
+    // source, the end of the text empty), its offset and its length in the
+    // source (a string with its quotes; an unknown character, which the
+    // lexer does not pass, one byte; the end of the text 0).
+    std::string_view shown_text() const;
+    int shown_offset() const { return token_kind_ == tkEOF ? source_.position() : token_start_; }
+    int shown_length() const;
 
     // The line of the last blank skipped: the line that code emitted now
     // belongs to.
