@@ -19,6 +19,8 @@ struct TraceToken {
     int kind;
     std::string text;  // a string without its quotes
     int line;          // the lexer's line once the token is read
+
+    bool operator==(const TraceToken&) const = default;
 };
 
 struct TraceInstruction {
