@@ -117,29 +117,15 @@ void CodeGenerator::write_instruction_head(int op, const std::array<int, 3>& ope
     if (label_flags_[static_cast<std::size_t>(current_position_)]) out_.put<kLabel>(current_position_);
 }
 
-// One instruction of a pass; returns the bytes after it that it took in.
-int CodeGenerator::step(Pass pass, int op, const std::array<int, 3>& operands, int count) {
-    if (pass == Pass::facts) {
-        collect_facts(op, operands[1]);
-        return 0;
-    }
-    if (pass == Pass::writing) {
-        if (marks_ != nullptr) marks_->emplace_back(out_.offset(), current_position_);
-        write_instruction_head(op, operands, count);
-    }
-    return translate_instruction(op, operands[1], current_position_);
+// The state before a translation, kept for the observer.
+void CodeGenerator::remember_state() {
+    state_before_ = operands_.state();
+    text_before_ = out_.offset();
 }
 
-// A step of the analysis or writing pass told to the observer with the
-// state around it and the text it wrote.
-int CodeGenerator::observed_step(Pass pass, int op, const std::array<int, 3>& operands, int count) {
-    if (pass == Pass::facts) return step(pass, op, operands, count);
-    int position = current_position_;
-    base::GeneratorState before = operands_.state();
-    std::size_t text_begin = out_.offset();
-    int taken = step(pass, op, operands, count);
-    observer_->translate(position, op, before, operands_.state(), text_begin, out_.offset());
-    return taken;
+// The translation of the instruction at `position` told to the observer.
+void CodeGenerator::tell_translation(int position, int op) {
+    observer_->translate(position, op, state_before_, operands_.state(), text_before_, out_.offset());
 }
 
 void CodeGenerator::walk(Pass pass) {
@@ -150,7 +136,19 @@ void CodeGenerator::walk(Pass pass) {
         int op = code_.byte(current_position_);
         std::array<int, 3> operands{};
         int count = code_.decode_operands(current_position_, operands);
-        int taken = observer_ ? observed_step(pass, op, operands, count) : step(pass, op, operands, count);
+        int taken = 0;
+        if (pass == Pass::facts) {
+            collect_facts(op, operands[1]);
+        } else {
+            int position = current_position_;
+            if (observer_) remember_state();
+            if (pass == Pass::writing) {
+                if (marks_ != nullptr) marks_->emplace_back(out_.offset(), current_position_);
+                write_instruction_head(op, operands, count);
+            }
+            taken = translate_instruction(op, operands[1], current_position_);
+            if (observer_) tell_translation(position, op);
+        }
         current_position_ += opcode_size(static_cast<std::uint8_t>(op)) + taken;
     }
 }
