@@ -203,6 +203,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench BINDIR [--runs N] [--no-callgrind] [--variants a,b,...]\n");
         return 2;
     }
+    // bench --write-sources DIR: each shape's 10000-byte source as DIR/SHAPE.c, for the
+    // trace benchmark (trace.mjs).
+    if (std::strcmp(argv[1], "--write-sources") == 0 && argc > 2) {
+        for (const Shape& shape : shapes()) {
+            std::ofstream out(fs::path(argv[2]) / (std::string(shape.name) + ".c"), std::ios::binary);
+            out << shape.make(10000);
+        }
+        return 0;
+    }
     fs::path bindir = fs::absolute(argv[1]);
     int runs = 21;
     bool callgrind = have_valgrind();

@@ -117,8 +117,21 @@ void CodeGenerator::write_instruction_head(int op, const std::array<int, 3>& ope
     if (label_flags_[static_cast<std::size_t>(current_position_)]) out_.put<kLabel>(current_position_);
 }
 
+// The state before a translation, kept for the observer.
+void CodeGenerator::remember_state() {
+    state_before_ = operands_.state();
+    text_before_ = out_.offset();
+}
+
+// The translation of the instruction at `position` told to the observer.
+void CodeGenerator::tell_translation(int position, int op) {
+    observer_->translate(position, op, state_before_, operands_.state(), text_before_, out_.offset());
+}
+
 void CodeGenerator::walk(Pass pass) {
+    static constexpr const char* pass_names[] = {"facts", "analysis", "writing"};
     pass_ = pass;
+    if (observer_) observer_->pass(pass_names[static_cast<int>(pass)]);
     for (current_position_ = 1; current_position_ < code_.top();) {
         int op = code_.byte(current_position_);
         std::array<int, 3> operands{};
@@ -127,11 +140,14 @@ void CodeGenerator::walk(Pass pass) {
         if (pass == Pass::facts) {
             collect_facts(op, operands[1]);
         } else {
+            int position = current_position_;
+            if (observer_) remember_state();
             if (pass == Pass::writing) {
                 if (marks_ != nullptr) marks_->emplace_back(out_.offset(), current_position_);
                 write_instruction_head(op, operands, count);
             }
             taken = translate_instruction(op, operands[1], current_position_);
+            if (observer_) tell_translation(position, op);
         }
         current_position_ += opcode_size(static_cast<std::uint8_t>(op)) + taken;
     }
