@@ -32,17 +32,26 @@ void append(std::string& text, const char* format, std::va_list args) {
 
 }  // namespace
 
+// Tells the observer the message just appended from `start` on.
+void Report::tell_error(std::size_t start, int line) const {
+    if (observer_) observer_->error(std::string_view(text_).substr(start), line);
+}
+
 void Report::fail_at(int line, const char* token, const char* message) {
     error_line_ = line;
+    std::size_t start = text_.size();
     append_formatted(text_, kLineFormat, line, token, message);
+    tell_error(start, line);
     throw CompileAbort{};
 }
 
 void Report::fail(const char* format, ...) {
+    std::size_t start = text_.size();
     std::va_list args;
     va_start(args, format);
     append(text_, format, args);
     va_end(args);
+    tell_error(start, 0);
     throw CompileAbort{};
 }
 

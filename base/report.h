@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/observer.h"
+
 namespace base {
 
 struct CompileAbort {};
@@ -53,12 +55,18 @@ public:
     // The place of the error about to be reported, when its raiser knows it.
     void set_mark(const ErrorMark& mark) { mark_ = mark; }
 
+    // Who is told the message that ends the compile; nullptr for nobody.
+    void set_observer(CompileObserver* observer) { observer_ = observer; }
+
     const std::string& text() const { return text_; }
     int error_line() const { return error_line_; }  // the line of a "line N near" message, 0 for none
     const ErrorMark& mark() const { return mark_; }
 
 private:
+    void tell_error(std::size_t start, int line) const;
+
     std::string text_;
+    CompileObserver* observer_ = nullptr;
     int error_line_ = 0;
     ErrorMark mark_;
 };

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/observer.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "codegen/problems.h"
@@ -32,6 +33,9 @@ public:
     Operand pop_operand();
     void clear_operands() { top_ = 0; }
     int depth() const { return top_; }  // operands on the stack
+
+    // The stack and the register counter, for an observer.
+    base::GeneratorState state() const;
 
     void reset_registers() { reg_count_ = 0; }
     void begin_function_registers() {

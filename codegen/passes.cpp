@@ -117,22 +117,40 @@ void CodeGenerator::write_instruction_head(int op, const std::array<int, 3>& ope
     if (label_flags_[static_cast<std::size_t>(current_position_)]) out_.put<kLabel>(current_position_);
 }
 
+// One instruction of a pass; returns the bytes after it that it took in.
+int CodeGenerator::step(Pass pass, int op, const std::array<int, 3>& operands, int count) {
+    if (pass == Pass::facts) {
+        collect_facts(op, operands[1]);
+        return 0;
+    }
+    if (pass == Pass::writing) {
+        if (marks_ != nullptr) marks_->emplace_back(out_.offset(), current_position_);
+        write_instruction_head(op, operands, count);
+    }
+    return translate_instruction(op, operands[1], current_position_);
+}
+
+// A step of the analysis or writing pass told to the observer with the
+// state around it and the text it wrote.
+int CodeGenerator::observed_step(Pass pass, int op, const std::array<int, 3>& operands, int count) {
+    if (pass == Pass::facts) return step(pass, op, operands, count);
+    int position = current_position_;
+    base::GeneratorState before = operands_.state();
+    std::size_t text_begin = out_.offset();
+    int taken = step(pass, op, operands, count);
+    observer_->translate(position, op, before, operands_.state(), text_begin, out_.offset());
+    return taken;
+}
+
 void CodeGenerator::walk(Pass pass) {
+    static constexpr const char* pass_names[] = {"facts", "analysis", "writing"};
     pass_ = pass;
+    if (observer_) observer_->pass(pass_names[static_cast<int>(pass)]);
     for (current_position_ = 1; current_position_ < code_.top();) {
         int op = code_.byte(current_position_);
         std::array<int, 3> operands{};
         int count = code_.decode_operands(current_position_, operands);
-        int taken = 0;
-        if (pass == Pass::facts) {
-            collect_facts(op, operands[1]);
-        } else {
-            if (pass == Pass::writing) {
-                if (marks_ != nullptr) marks_->emplace_back(out_.offset(), current_position_);
-                write_instruction_head(op, operands, count);
-            }
-            taken = translate_instruction(op, operands[1], current_position_);
-        }
+        int taken = observer_ ? observed_step(pass, op, operands, count) : step(pass, op, operands, count);
         current_position_ += opcode_size(static_cast<std::uint8_t>(op)) + taken;
     }
 }

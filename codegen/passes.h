@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/limits.h"
+#include "base/observer.h"
 #include "base/output.h"
 #include "base/report.h"
 #include "codegen/operands.h"
@@ -49,6 +50,9 @@ public:
     void collect_problems(std::vector<ProblemNote>* notes) { problems_.collect_into(notes); }
     void collect_marks(std::vector<TextMark>* marks) { marks_ = marks; }
 
+    // Who is told each pass and each instruction translated; nullptr for nobody.
+    void set_observer(base::CompileObserver* observer) { observer_ = observer; }
+
     // Writes the assembly text.
     void generate_code();
 
@@ -67,6 +71,8 @@ private:
     enum class Pass { facts, analysis, writing };
 
     void walk(Pass pass);
+    int step(Pass pass, int op, const std::array<int, 3>& operands, int count);
+    int observed_step(Pass pass, int op, const std::array<int, 3>& operands, int count);
     void collect_facts(int op, int v);
     void write_instruction_head(int op, const std::array<int, 3>& operands, int count);
     const FunctionInfo* row_at(int p) const;
@@ -105,6 +111,7 @@ private:
     Problems problems_;
     Operands operands_;
     std::vector<TextMark>* marks_ = nullptr;
+    base::CompileObserver* observer_ = nullptr;
     std::array<FunctionInfo, function_capacity> rows_;  // 1 .. count_, each written before it is read
     int count_ = 0;
     std::array<bool, base::code_capacity> label_flags_;  // cleared up to the code top before use

@@ -137,12 +137,13 @@ void fill_viewer_data(Result& r, const Compilation& c, const Notes& notes) {
 
 }  // namespace
 
-Result compile_source(std::string_view source, std::string_view name) {
+Result compile_source(std::string_view source, std::string_view name, base::CompileObserver* observer) {
     Result r;
     std::string path(name);
     set_names(r, path);
     if (!check_name(r, path)) return r;
     std::unique_ptr<Compilation> c = make_compilation();
+    c->observe(observer);
     Notes notes;
     c->parser.record_facts(&notes.parse);
     c->generator.collect_problems(&notes.problems);

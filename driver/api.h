@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/observer.h"
 #include "base/report.h"
 
 namespace compiler {
@@ -71,6 +72,8 @@ struct Result {
 
 // Compiles `source` (the file's bytes) as `compile NAME` would, where NAME
 // is `name` and the file holds `source`. Never touches the file system.
-Result compile_source(std::string_view source, std::string_view name);
+// When `observer` is given, it is told each step of the compile as it
+// happens (base/observer.h); the result is the same with or without it.
+Result compile_source(std::string_view source, std::string_view name, base::CompileObserver* observer = nullptr);
 
 }  // namespace compiler

@@ -32,6 +32,16 @@ struct Compilation {
     CodeBuffer code{report, lexer};
     Parser parser{lexer, symbols, code};
     CodeGenerator generator{writer, report, lexer, code, lexer.source()};
+
+    // Hands `observer` (nullptr for none) to every module that reports.
+    void observe(base::CompileObserver* observer) {
+        report.set_observer(observer);
+        lexer.set_observer(observer);
+        symbols.set_observer(observer);
+        code.set_observer(observer);
+        parser.set_observer(observer);
+        generator.set_observer(observer);
+    }
 };
 
 inline std::unique_ptr<Compilation> make_compilation() { return std::unique_ptr<Compilation>(new Compilation); }

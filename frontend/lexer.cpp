@@ -118,7 +118,20 @@ void Lexer::scan_string() {
     token_kind_ = tkSTRING;
 }
 
-void Lexer::next_token() {
+int Lexer::shown_length() const {
+    if (token_kind_ == tkEOF) return 0;
+    return source_.position() > token_start_ ? source_.position() - token_start_ : 1;
+}
+
+std::string_view Lexer::shown_text() const {
+    if (token_kind_ == tkIDENTIFIER || token_kind_ == tkNUMBER || token_kind_ == tkSTRING) return token_text_.data();
+    return std::string_view(reinterpret_cast<const char*>(source_.data()) + token_start_,
+                            static_cast<std::size_t>(shown_length()));
+}
+
+void Lexer::tell_token() const { observer_->token(token_kind_, shown_text(), line(), shown_offset(), shown_length()); }
+
+void Lexer::scan_token() {
     previous_end_ = source_.position();
     skip_blanks();
     if (source_.current() == end_marker) {

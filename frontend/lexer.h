@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "base/observer.h"
 #include "base/report.h"
 #include "frontend/source.h"
 
@@ -24,6 +26,24 @@ enum TokenKind : int {
     tkLBRACKET = 70, tkRBRACKET = 71, tkLBRACE = 72, tkRBRACE = 73,
     tkIF = 74, tkELSE = 75, tkWHILE = 76, tkRETURN = 77, tkPRINT = 78,
 };
+
+// The name of token kind `kind` as the code spells it ("tkIDENTIFIER"),
+// "tkNONE" for a number that is no token kind.
+constexpr const char* token_name(int kind) {
+    switch (kind) {
+    case tkIDENTIFIER: return "tkIDENTIFIER"; case tkNUMBER: return "tkNUMBER"; case tkSTRING: return "tkSTRING";
+    case tkEOF: return "tkEOF"; case tkUNKNOWN: return "tkUNKNOWN";
+    case tkSTAR: return "tkSTAR"; case tkSLASH: return "tkSLASH"; case tkMINUS: return "tkMINUS"; case tkPLUS: return "tkPLUS";
+    case tkEQ: return "tkEQ"; case tkEQEQ: return "tkEQEQ"; case tkAMP: return "tkAMP"; case tkANDAND: return "tkANDAND";
+    case tkBAR: return "tkBAR"; case tkOROR: return "tkOROR"; case tkNOT: return "tkNOT"; case tkNE: return "tkNE";
+    case tkLT: return "tkLT"; case tkLE: return "tkLE"; case tkGT: return "tkGT"; case tkGE: return "tkGE";
+    case tkCOMMA: return "tkCOMMA"; case tkSEMICOLON: return "tkSEMICOLON"; case tkLPAREN: return "tkLPAREN";
+    case tkRPAREN: return "tkRPAREN"; case tkLBRACKET: return "tkLBRACKET"; case tkRBRACKET: return "tkRBRACKET";
+    case tkLBRACE: return "tkLBRACE"; case tkRBRACE: return "tkRBRACE"; case tkIF: return "tkIF"; case tkELSE: return "tkELSE";
+    case tkWHILE: return "tkWHILE"; case tkRETURN: return "tkRETURN"; case tkPRINT: return "tkPRINT";
+    default: return "tkNONE";
+    }
+}
 
 constexpr int token_text_capacity = 256;  // 255 characters and the NUL
 
@@ -53,8 +73,14 @@ public:
     Lexer& operator=(const Lexer&) = delete;
 
     // Reads the next token into kind() (and text() for names, numbers and
-    // strings).
-    void next_token();
+    // strings), and tells the observer of it.
+    void next_token() {
+        scan_token();
+        if (observer_) tell_token();
+    }
+
+    // Who is told each token read; nullptr for nobody.
+    void set_observer(base::CompileObserver* observer) { observer_ = observer; }
 
     // The text it reads: the lexer's own, as it walks it on every character.
     SourceText& source() { return source_; }
@@ -64,6 +90,15 @@ public:
     int token_start() const { return token_start_; }  // position of the current token's first character
     int token_line() const { return source_.line_of(token_start_); }  // the line it starts on
     const char* text() const { return token_text_.data(); }
+
+    // The current token as a watcher sees it: its text (a name, number or
+    // string as text() holds it, any other token as it stands in the
+    // source, the end of the text empty), its offset and its length in the
+    // source (a string with its quotes; an unknown character, which the
+    // lexer does not pass, one byte; the end of the text 0).
+    std::string_view shown_text() const;
+    int shown_offset() const { return token_kind_ == tkEOF ? source_.position() : token_start_; }
+    int shown_length() const;
 
     // The line of the last blank skipped: the line that code emitted now
     // belongs to.
@@ -89,6 +124,8 @@ public:
     bool scan_operator();
 
 private:
+    void scan_token();
+    void tell_token() const;
     [[noreturn]] void fail_missing(const char* message) const;
     base::ErrorMark mark_at(base::MarkKind kind, int offset, int length) const;
     void finish_pair(char second, TokenKind doubled, TokenKind single);
@@ -102,6 +139,7 @@ private:
     int token_start_ = 0;
     int previous_end_ = 0;  // position just after the token before the current one
     int code_line_ = 1;
+    base::CompileObserver* observer_ = nullptr;
 };
 
 }  // namespace compiler

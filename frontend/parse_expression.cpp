@@ -76,6 +76,7 @@ void Parser::emit_pending(std::size_t base, int level) {
 
 // expression = unary { infix-operator unary }, grouped by the levels above
 bool Parser::parse_expression() {
+    const RuleScope scope(observer_, __func__);
     if (!starts_unary(lexer_.kind())) return false;
     const std::size_t base = pending_.size();
     for (;;) {
@@ -97,6 +98,7 @@ bool Parser::parse_expression() {
 // completes. A unary is current.
 // unary = ( tkMINUS | tkNOT | tkSTAR ) primary | tkAMP tkIDENTIFIER address-of | primary
 void Parser::parse_operand(std::size_t base) {
+    const RuleScope scope(observer_, __func__);
     bool unary = true;  // false right after a prefix, which takes a primary only
     for (;;) {
         Opcode prefix = prefix_opcode(lexer_.kind());
@@ -134,8 +136,9 @@ void Parser::close_operand(std::size_t base) {
     }
 }
 
-// tkAMP tkIDENTIFIER address-of; "&" is current.
+// reference = tkAMP tkIDENTIFIER address-of
 void Parser::parse_reference() {
+    const RuleScope scope(observer_, __func__);
     lexer_.next_token();
     lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
     cut_name(lexer_.text(), saved_name_);
@@ -143,9 +146,10 @@ void Parser::parse_reference() {
     parse_address_of();
 }
 
-// primary = tkIDENTIFIER name-suffix | tkNUMBER | tkLPAREN expression tkRPAREN,
-// of which parse_operand reads the parentheses
+// Of a primary in parentheses, parse_operand reads the parentheses.
+// primary = tkIDENTIFIER name-suffix | tkNUMBER | tkLPAREN expression tkRPAREN
 bool Parser::parse_primary() {
+    const RuleScope scope(observer_, __func__);
     switch (lexer_.kind()) {
     case tkIDENTIFIER:
         cut_name(lexer_.text(), saved_name_);
@@ -162,7 +166,7 @@ bool Parser::parse_primary() {
 
 // The array symbol of the name just read, when sites are recorded.
 int Parser::recorded_array() const {
-    return facts_ != nullptr ? symbols_.find_global(saved_name_.data()) : 0;
+    return facts_ != nullptr ? symbols_.peek_global(saved_name_.data()) : 0;
 }
 
 // Emits the Index of an element address, recording its site.
@@ -183,6 +187,7 @@ void Parser::emit_element_address() {
 
 // name-suffix = [ tkLBRACKET expression tkRBRACKET | tkLPAREN arguments tkRPAREN ]
 bool Parser::parse_name_suffix() {
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() == tkLBRACKET) {
         emit_element_address();
         emit_op(Fetch);
@@ -201,6 +206,7 @@ bool Parser::parse_name_suffix() {
 
 // address-of = [ tkLBRACKET expression tkRBRACKET ]
 bool Parser::parse_address_of() {
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() == tkLBRACKET) {
         emit_element_address();
         lexer_.next_token();
@@ -212,6 +218,7 @@ bool Parser::parse_address_of() {
 
 // arguments = { expression [ tkCOMMA ] }, ended by tkRPAREN or tkEOF
 int Parser::parse_arguments(const char* name) {
+    const RuleScope scope(observer_, __func__);
     Name callee;
     cut_name(name, callee);
     int n = 0;

@@ -32,6 +32,7 @@ int data_operand(std::int32_t addr) {
 
 // program = { declaration } tkEOF
 bool Parser::parse_program() {
+    const RuleScope scope(observer_, __func__);
     symbols_.declare_global("main", SymbolKind::function, 0, 0);
     emit_op1(Call, 1);
     emit_op(Stop);
@@ -43,6 +44,7 @@ bool Parser::parse_program() {
 
 // declaration = tkIDENTIFIER ( function-rest | variable-rest )
 bool Parser::parse_declaration() {
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() != tkIDENTIFIER) return false;
     cut_name(lexer_.text(), saved_name_);
     name_start_ = lexer_.token_start();
@@ -54,6 +56,7 @@ bool Parser::parse_declaration() {
 
 // function-rest = tkLPAREN parameters tkRPAREN block
 void Parser::parse_function_definition() {
+    const RuleScope scope(observer_, __func__);
     lexer_.next_token();
     int n = parse_parameters();
     int s = symbols_.function_symbol(saved_name_.data(), n);
@@ -63,13 +66,14 @@ void Parser::parse_function_definition() {
     lexer_.expect(tkRPAREN, "missing tkRPAREN");
     lexer_.next_token();
     check_syntax(parse_block());
-    code_.patch_operand(p, symbols_.local_count() - n);
+    code_.patch(p, symbols_.local_count() - n, base::PatchReason::frame);
     record_frame(s, n);
     finish_function();
 }
 
 // parameters = { tkIDENTIFIER [ tkCOMMA ] }
 int Parser::parse_parameters() {
+    const RuleScope scope(observer_, __func__);
     int n = 0;
     while (lexer_.kind() == tkIDENTIFIER) {
         bool found = false;
@@ -82,8 +86,10 @@ int Parser::parse_parameters() {
     return n;
 }
 
-// The rest of a variable list: { tkCOMMA tkIDENTIFIER item-rest } tkSEMICOLON
+// The rest of a variable list.
+// list-tail = tkCOMMA tkIDENTIFIER variable-rest | tkSEMICOLON
 bool Parser::parse_variable_list_tail() {
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() == tkCOMMA) {
         lexer_.next_token();
         lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
@@ -101,6 +107,7 @@ bool Parser::parse_variable_list_tail() {
 
 // variable-rest = [ tkLBRACKET tkNUMBER tkRBRACKET ] list-tail
 bool Parser::parse_variable_declaration() {
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() == tkLBRACKET) {
         lexer_.next_token();
         lexer_.expect(tkNUMBER, "missing tkNUMBER");
@@ -121,6 +128,7 @@ bool Parser::parse_variable_declaration() {
 
 // block = tkLBRACE statement-list tkRBRACE
 bool Parser::parse_block() {
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() != tkLBRACE) return false;
     lexer_.next_token();
     parse_statement_list();

@@ -6,6 +6,7 @@ namespace compiler {
 
 // statement-list = { statement }
 bool Parser::parse_statement_list() {
+    const RuleScope scope(observer_, __func__);
     while (parse_statement()) {
     }
     return true;
@@ -13,6 +14,7 @@ bool Parser::parse_statement_list() {
 
 // body = block | statement
 bool Parser::parse_body() {
+    const RuleScope scope(observer_, __func__);
     if (parse_block()) return true;
     return parse_statement();
 }
@@ -24,9 +26,11 @@ void Parser::expect_open_paren() {
     lexer_.next_token();
 }
 
-// The condition after if or while: tkLPAREN expression tkRPAREN, then a
-// Jz whose target is patched later; returns that target's position.
+// The condition after if or while, whose keyword is current, then a Jz
+// whose target is patched later; returns that target's position.
+// condition = tkLPAREN expression tkRPAREN
 int Parser::parse_condition() {
+    const RuleScope scope(observer_, __func__);
     expect_open_paren();
     check_syntax(parse_expression());
     lexer_.expect(tkRPAREN, "missing tkRPAREN");
@@ -37,6 +41,7 @@ int Parser::parse_condition() {
 
 // if = tkIF tkLPAREN expression tkRPAREN body [ tkELSE body ]
 bool Parser::parse_if() {
+    const RuleScope scope(observer_, __func__);
     int j = parse_condition();
     check_syntax(parse_body());
     int a = code_.top();
@@ -46,26 +51,28 @@ bool Parser::parse_if() {
         check_syntax(parse_body());
     }
     if (code_.top() == a) {
-        code_.patch_operand(j, code_.top());
+        code_.patch(j, code_.top(), base::PatchReason::jump);
     } else {
-        code_.patch_operand(j, a + 3);
-        code_.patch_operand(a + 1, code_.top());
+        code_.patch(j, a + 3, base::PatchReason::jump);
+        code_.patch(a + 1, code_.top(), base::PatchReason::jump);
     }
     return true;
 }
 
 // while = tkWHILE tkLPAREN expression tkRPAREN body
 bool Parser::parse_while() {
+    const RuleScope scope(observer_, __func__);
     int s = code_.top();
     int j = parse_condition();
     check_syntax(parse_body());
     emit_op1(Jmp, s);
-    code_.patch_operand(j, code_.top());
+    code_.patch(j, code_.top(), base::PatchReason::jump);
     return true;
 }
 
 // print = tkPRINT tkLPAREN [ item ] { tkCOMMA item } tkRPAREN tkSEMICOLON
 bool Parser::parse_print() {
+    const RuleScope scope(observer_, __func__);
     expect_open_paren();
     parse_print_item();
     while (lexer_.kind() == tkCOMMA) {
@@ -80,8 +87,10 @@ bool Parser::parse_print() {
 }
 
 // The value of an assignment whose address is emitted: the token after
-// the "=" is current. value = expression tkSEMICOLON
+// the "=" is current.
+// value = expression tkSEMICOLON
 bool Parser::parse_assigned_value() {
+    const RuleScope scope(observer_, __func__);
     check_syntax(parse_expression());
     lexer_.expect(tkSEMICOLON, "missing tkSEMICOLON");
     emit_op(Set);
@@ -89,8 +98,9 @@ bool Parser::parse_assigned_value() {
     return true;
 }
 
-// pointer assignment = tkSTAR tkIDENTIFIER tkEQ expression tkSEMICOLON
+// pointer-assignment = tkSTAR tkIDENTIFIER tkEQ expression tkSEMICOLON
 bool Parser::parse_pointer_assignment() {
+    const RuleScope scope(observer_, __func__);
     lexer_.next_token();
     lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
     emit_variable_value(lexer_.text());
@@ -100,9 +110,9 @@ bool Parser::parse_pointer_assignment() {
     return parse_assigned_value();
 }
 
-// statement = ";" | if | while | return | print | "*" assignment
-//           | tkIDENTIFIER assignment-or-call
+// statement = tkSEMICOLON | if | while | tkRETURN return-rest | print | pointer-assignment | tkIDENTIFIER assignment-or-call
 bool Parser::parse_statement() {
+    const RuleScope scope(observer_, __func__);
     switch (lexer_.kind()) {
     case tkSEMICOLON:
         lexer_.next_token();
@@ -131,6 +141,7 @@ bool Parser::parse_statement() {
 
 // return-rest = tkSEMICOLON | expression tkSEMICOLON
 bool Parser::parse_return() {
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() == tkSEMICOLON) {
         emit_op(Ret0);
         lexer_.next_token();
@@ -147,6 +158,7 @@ bool Parser::parse_return() {
 
 // item = tkSTRING | expression
 bool Parser::parse_print_item() {
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() == tkSTRING) {
         emit_string();
         lexer_.next_token();
@@ -179,10 +191,9 @@ void Parser::emit_string() {
     }
 }
 
-// assignment-or-call = tkEQ expression tkSEMICOLON
-//   | tkLBRACKET expression tkRBRACKET tkEQ expression tkSEMICOLON
-//   | tkLPAREN arguments tkRPAREN tkSEMICOLON
+// assignment-or-call = tkEQ value | tkLBRACKET expression tkRBRACKET tkEQ value | tkLPAREN arguments tkRPAREN tkSEMICOLON
 bool Parser::parse_assignment_or_call() {
+    const RuleScope scope(observer_, __func__);
     switch (lexer_.kind()) {
     case tkEQ:
         emit_variable_address(saved_name_.data());

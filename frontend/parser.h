@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "base/observer.h"
 #include "frontend/lexer.h"
 #include "frontend/symbols.h"
 #include "icode/code.h"
@@ -56,6 +58,24 @@ struct ParseFacts {
     std::vector<StringSite> strings;
 };
 
+// Tells the observer that a parse procedure is entered and, on its way
+// out, that it is left; a procedure that an error ends is not left.
+class RuleScope {
+public:
+    RuleScope(base::CompileObserver* observer, const char* rule) : observer_(observer), rule_(rule) {
+        if (observer_) observer_->enter(rule_);
+    }
+    ~RuleScope() {
+        if (observer_ && std::uncaught_exceptions() == 0) observer_->leave(rule_);
+    }
+    RuleScope(const RuleScope&) = delete;
+    RuleScope& operator=(const RuleScope&) = delete;
+
+private:
+    base::CompileObserver* observer_;
+    const char* rule_;
+};
+
 // What waits while an expression is parsed: an infix operator for the end
 // of its right operand, a prefix operator for its primary, an open
 // parenthesis for its ")".
@@ -75,6 +95,9 @@ public:
     // When given, each function definition leaves its frame there, and
     // each array index and printed string its site.
     void record_facts(ParseFacts* facts) { facts_ = facts; }
+
+    // Who is told each parse procedure entered and left; nullptr for nobody.
+    void set_observer(base::CompileObserver* observer) { observer_ = observer; }
 
     // Next free global data address, from 1.
     std::uint32_t data_top() const { return data_top_; }
@@ -150,6 +173,7 @@ private:
     Symbols& symbols_;
     CodeBuffer& code_;
     ParseFacts* facts_ = nullptr;
+    base::CompileObserver* observer_ = nullptr;
     std::uint32_t data_top_ = 1;
     std::vector<PendingOperator> pending_;  // of the expressions being parsed, innermost last
     Name saved_name_{};      // the identifier just consumed

@@ -83,15 +83,33 @@ void Symbols::check_kind(SymbolKind kind, SymbolKind wanted) const {
     if (kind != wanted) report_.fail_at(place_, "identifier type mismatch");
 }
 
-int Symbols::find_local(const char* name) const { return find_in(local_index_, name); }
+// Reports entry `index` (0 for a search that found none of `name`).
+void Symbols::tell(base::SymbolOp op, base::SymbolTable table, int index, const char* name) const {
+    const Symbol& s = get(index);
+    const char* shown = index != 0 ? s.name.data() : name;
+    observer_->symbol(op, table, base::SymbolFacts{index, shown, static_cast<int>(s.kind), s.addr, s.count});
+}
 
-int Symbols::find_global(const char* name) const { return find_in(global_index_, name); }
+int Symbols::find_local(const char* name) const {
+    int index = find_in(local_index_, name);
+    if (observer_) tell(base::SymbolOp::lookup, base::SymbolTable::local, index, name);
+    return index;
+}
+
+int Symbols::find_global(const char* name) const {
+    int index = find_in(global_index_, name);
+    if (observer_) tell(base::SymbolOp::lookup, base::SymbolTable::global, index, name);
+    return index;
+}
+
+int Symbols::peek_global(const char* name) const { return find_in(global_index_, name); }
 
 int Symbols::add_local(const char* name) {
     ++local_count_;
     if (local_count_ >= local_limit) report_.fail_at(place_, "local symbol table full");
     fill(local_base + local_count_, name, SymbolKind::local, local_count_, 0);
     enter(local_index_, local_base + local_count_);
+    if (observer_) tell(base::SymbolOp::add, base::SymbolTable::local, local_base + local_count_, name);
     return local_base + local_count_;
 }
 
@@ -100,6 +118,7 @@ int Symbols::add_global(const char* name, SymbolKind kind, int addr, int count) 
     if (global_count_ >= global_limit) report_.fail_at(place_, "global symbol table full");
     fill(global_count_, name, kind, addr, count);
     enter(global_index_, global_count_);
+    if (observer_) tell(base::SymbolOp::add, base::SymbolTable::global, global_count_, name);
     return global_count_;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/observer.h"
 #include "base/report.h"
 
 namespace compiler {
@@ -40,6 +41,9 @@ public:
     Symbols(const Symbols&) = delete;
     Symbols& operator=(const Symbols&) = delete;
 
+    // Who is told each search and addition; nullptr for nobody.
+    void set_observer(base::CompileObserver* observer) { observer_ = observer; }
+
     // Entry numbers, 0 for none.
     int find_local(const char* name) const;
     int find_global(const char* name) const;
@@ -47,6 +51,9 @@ public:
     int add_global(const char* name, SymbolKind kind, int addr, int count);
     int find_or_add_local(const char* name, bool& found);
     int find_or_add_global(const char* name, SymbolKind kind, int addr, int count, bool& found);
+
+    // find_global for a viewer's records: the observer is not told.
+    int peek_global(const char* name) const;
 
     // A local or global of that name, or else a new local.
     int resolve_variable(const char* name);
@@ -80,6 +87,7 @@ private:
     int probe(const NameIndex<N>& index, const NameKey& key, std::size_t& slot) const;
     void fill(int index, const char* text, SymbolKind kind, int addr, int count);
     void check_kind(SymbolKind kind, SymbolKind wanted) const;
+    void tell(base::SymbolOp op, base::SymbolTable table, int index, const char* name) const;
 
     base::Report& report_;
     const base::ErrorPlace& place_;
@@ -90,6 +98,7 @@ private:
     // sizes are powers of two, each over twice the entries its part holds.
     NameIndex<1024> global_index_{};
     NameIndex<256> local_index_{};
+    base::CompileObserver* observer_ = nullptr;
 };
 
 }  // namespace compiler

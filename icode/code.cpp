@@ -19,9 +19,17 @@ int CodeBuffer::reserve(Opcode op, int size) {
     return at;
 }
 
+// The instruction just written at `at`, with its `count` operands as
+// they stand in the buffer.
+void CodeBuffer::tell_emit(int at, int count) const {
+    std::array<int, 2> operands{operand(at + 1), operand(at + 3)};
+    observer_->emit(at, code_[static_cast<std::size_t>(at)], operands.data(), count, line_);
+}
+
 int CodeBuffer::emit_op1(Opcode op, int v) {
     int at = reserve(op, 3);
     patch_operand(at + 1, v);
+    if (observer_) tell_emit(at, 1);
     return at;
 }
 
@@ -29,6 +37,7 @@ int CodeBuffer::emit_op2(Opcode op, int v, int w) {
     int at = reserve(op, 5);
     patch_operand(at + 1, v);
     patch_operand(at + 3, w);
+    if (observer_) tell_emit(at, 2);
     return at;
 }
 

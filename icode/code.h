@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "base/observer.h"
 #include "base/report.h"
 #include "icode/opcodes.h"
 
@@ -26,6 +27,10 @@ public:
     CodeBuffer(base::Report& report, const base::ErrorPlace& place) : report_(report), place_(place) {}
     CodeBuffer(const CodeBuffer&) = delete;
     CodeBuffer& operator=(const CodeBuffer&) = delete;
+
+    // Who is told each instruction appended and each operand patched;
+    // nullptr for nobody.
+    void set_observer(base::CompileObserver* observer) { observer_ = observer; }
 
     int top() const { return top_; }  // next free position, from 1
 
@@ -50,12 +55,22 @@ public:
     // Append an instruction of 1, 3 or 5 bytes; each returns the position
     // of the instruction it wrote. Ends the compile with "code buffer full"
     // when the instruction does not fit.
-    int emit_op(Opcode op) { return reserve(op, 1); }
+    int emit_op(Opcode op) {
+        int at = reserve(op, 1);
+        if (observer_) tell_emit(at, 0);
+        return at;
+    }
     int emit_op1(Opcode op, int v);
     int emit_op2(Opcode op, int v, int w);
 
     // Overwrites the operand whose first byte is at `p`; the line map stays.
     void patch_operand(int p, int v);
+
+    // patch_operand of an instruction written earlier, told to the observer.
+    void patch(int p, int v, base::PatchReason why) {
+        if (observer_) observer_->patch(p, operand(p), v, why);
+        patch_operand(p, v);
+    }
 
     // Stores the operands of the instruction at `q` into list[1], list[2]
     // and returns their number (0, 1 or 2).
@@ -66,6 +81,7 @@ public:
 
 private:
     int reserve(Opcode op, int size);
+    void tell_emit(int at, int count) const;
 
     base::Report& report_;
     const base::ErrorPlace& place_;
@@ -75,6 +91,7 @@ private:
     int top_ = 1;
     int last_opcode_ = -1;
     int line_ = 1;
+    base::CompileObserver* observer_ = nullptr;
 };
 
 }  // namespace compiler

@@ -23,10 +23,10 @@ void resolve_addresses(CodeBuffer& code, PositionOf position_of) {
             break;
         case Lval:
         case Rval:
-            code.patch_operand(q + 1, frame_size - code.operand(q + 1) + 1);
+            code.patch(q + 1, frame_size - code.operand(q + 1) + 1, base::PatchReason::local);
             break;
         case Call:
-            code.patch_operand(q + 1, position_of(code.operand(q + 1)));
+            code.patch(q + 1, position_of(code.operand(q + 1)), base::PatchReason::function);
             break;
         default:
             break;

@@ -29,14 +29,41 @@ export async function loadCompiler() {
     const at = module._explorer_ints(which) >> 2;
     return Array.from(module.HEAP32.subarray(at, at + module._explorer_ints_size(which)));
   };
+  // Calls `entry` with the source's bytes, their length and the name, each
+  // in the module's memory for the call only; returns what it returns.
+  const callWith = (source, name, entry) => {
+    const sourceBytes = bytesOf(source);
+    const nameBytes = bytesOf(name);
+    const sourcePtr = module._malloc(sourceBytes.length + 1);
+    const namePtr = module._malloc(nameBytes.length + 1);
+    module.HEAPU8.set(sourceBytes, sourcePtr);
+    module.HEAPU8.set(nameBytes, namePtr);
+    module.HEAPU8[namePtr + nameBytes.length] = 0;
+    const stack = module.stackSave();
+    try {
+      return entry(sourcePtr, sourceBytes.length, namePtr);
+    } catch (error) {
+      // Should the browser's own stack run out, the module's stack goes
+      // back to where it was, so it can go on.
+      module.stackRestore(stack);
+      throw error;
+    } finally {
+      module._free(sourcePtr);
+      module._free(namePtr);
+    }
+  };
+  // The NUL-terminated text at `at`, one character per byte.
+  const textAt = at => {
+    let end = at;
+    const heap = module.HEAPU8;
+    while (heap[end] !== 0) ++end;
+    return textOf(heap.subarray(at, end));
+  };
   return {
     module,
     // The latest result, read from the module's memory.
     read(jsonPtr) {
-      let end = jsonPtr;
-      const heap = module.HEAPU8;
-      while (heap[end] !== 0) ++end;
-      const raw = JSON.parse(textOf(heap.subarray(jsonPtr, end)));
+      const raw = JSON.parse(textAt(jsonPtr));
       raw.stdout = bytes(0);
       raw.t3 = raw.t3Written ? bytes(1) : null;
       raw.out = raw.outWritten ? bytes(2) : null;
@@ -48,29 +75,16 @@ export async function loadCompiler() {
     },
     compile(source, name) {
       const started = performance.now();
-      const sourceBytes = bytesOf(source);
-      const nameBytes = bytesOf(name);
-      const sourcePtr = module._malloc(sourceBytes.length + 1);
-      const namePtr = module._malloc(nameBytes.length + 1);
-      module.HEAPU8.set(sourceBytes, sourcePtr);
-      module.HEAPU8.set(nameBytes, namePtr);
-      module.HEAPU8[namePtr + nameBytes.length] = 0;
-      const stack = module.stackSave();
-      let jsonPtr;
-      try {
-        jsonPtr = module._explorer_compile(sourcePtr, sourceBytes.length, namePtr);
-      } catch (error) {
-        // Should the browser's own stack run out, the module's stack goes
-        // back to where it was, so it can go on.
-        module.stackRestore(stack);
-        throw error;
-      } finally {
-        module._free(sourcePtr);
-        module._free(namePtr);
-      }
+      const jsonPtr = callWith(source, name, (s, n, p) => module._explorer_compile(s, n, p));
       const raw = this.read(jsonPtr);
       raw.milliseconds = performance.now() - started;
       return raw;
+    },
+    // The compile watched step by step: {tokens, lexError, code, patches,
+    // globals, functions, events, rules} (compile_events.md). The latest
+    // result of compile stays as it is.
+    trace(source, name) {
+      return JSON.parse(textAt(callWith(source, name, (s, n, p) => module._explorer_trace(s, n, p))));
     },
   };
 }

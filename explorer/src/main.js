@@ -106,6 +106,8 @@ async function start() {
   const compiler = await loadCompiler();
   const page = createPage(compiler);
   window.explorer.page = page;
+  // The trace of the editor's current source.
+  window.explorer.compileTrace = async () => compiler.trace(page.editor.state.doc.toString(), $('name').value || 'prog.c');
   const initial = readLink(location.hash).code;
   page.load(initial === null ? starter : initial, 'prog.c');
   mountRunPanel({

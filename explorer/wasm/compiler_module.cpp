@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/api.h"
+#include "driver/trace.h"
 
 namespace explorer {
 
@@ -165,6 +166,9 @@ struct Latest {
 
 Latest latest;
 
+// The JSON of the latest traced compile.
+std::string latest_trace;
+
 const std::string* bytes_of(int which) {
     switch (which) {
     case 0: return &latest.result.stdout_text;
@@ -219,6 +223,15 @@ const int* explorer_ints(int which) {
 int explorer_ints_size(int which) {
     const std::vector<int>* ints = explorer::ints_of(which);
     return ints != nullptr ? static_cast<int>(ints->size()) : 0;
+}
+
+// Compiles as explorer_compile does, watching every step; returns the
+// trace as a NUL-terminated JSON text (driver/trace.h) that stays valid
+// until the next call. The latest result of explorer_compile stays as it is.
+const char* explorer_trace(const char* source, int length, const char* name) {
+    std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
+    explorer::latest_trace = compiler::trace_json(compiler::trace_source(std::string_view(source, size), name));
+    return explorer::latest_trace.c_str();
 }
 
 }

@@ -1,0 +1,76 @@
+// A compile with its trace: the compile of compile_source watched by an
+// observer that keeps every event as a JSON object, and beside it what a
+// step-by-step view starts from: the source lexed alone, the code in the
+// order emitted (each instruction with the token read last when it was
+// emitted), the patches, the global table at the end and the locals of
+// each function definition, all gathered from the events.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/api.h"
+
+namespace compiler {
+
+struct TraceToken {
+    int kind;
+    std::string text;  // a string without its quotes
+    int line;          // the lexer's line once the token is read
+};
+
+struct TraceInstruction {
+    int position;
+    int op;
+    int line;
+    int token;  // index in `tokens` of the token read last, -1 before the first
+};
+
+struct TracePatch {
+    int position;
+    int value;
+};
+
+struct TraceSymbol {
+    std::string name;
+    int kind;  // 0 none, 1 array, 2 scalar, 3 function, 4 local
+    int addr;
+    int count;
+};
+
+struct TraceLocal {
+    std::string name;
+    int addr;  // frame index, parameters first
+};
+
+struct TraceFunction {
+    std::string name;
+    std::vector<TraceLocal> locals;  // as the definition ends (or as an error leaves it)
+};
+
+struct Trace {
+    Result result;
+    std::vector<TraceToken> tokens;  // up to the end of the text, an unknown character or a lexer error
+    std::optional<std::string> lex_error;
+    std::vector<TraceInstruction> code;
+    std::vector<TracePatch> patches;
+    std::vector<TraceSymbol> globals;  // table order from entry 1; empty unless the status is 0
+    std::vector<TraceFunction> functions;
+    std::string events;  // the events as a JSON array
+};
+
+// Compiles as compile_source(source, name) does, watching every step.
+Trace trace_source(std::string_view source, std::string_view name);
+
+// The trace as one JSON object {tokens, lexError, code, patches, globals,
+// functions, events, rules}. Every byte of a text is itself when it is
+// printable ASCII and \u00XX otherwise.
+std::string trace_json(const Trace& trace);
+
+// The tokens of `source` read by the lexer alone, from the start of the
+// text; `error` gets the message of a lexer error that ends them.
+std::vector<TraceToken> lex_alone(std::string_view source, std::optional<std::string>& error);
+
+}  // namespace compiler
