@@ -7,8 +7,12 @@
 // most `every` events replayed, whichever way it is reached.
 
 const EVERY = 128;
+// An instruction is its opcode's byte, then two bytes per operand.
+const OPERAND_BYTES = 2;
 
-const isFunction = kind => /func/i.test(String(kind));
+// Symbol kinds as the trace numbers them.
+const FUNCTION = 3;
+const isFunction = kind => kind === FUNCTION || /func/i.test(String(kind));
 
 function emptyState() {
   return {
@@ -74,7 +78,7 @@ export class Timeline {
       if (e.t === 'token') this.tokenEvents.push(i);
       else if (e.t === 'emit') {
         this.emitEvents.push(i);
-        emitAt.push({ pos: e.pos, end: e.pos + (e.operands?.length || 0), event: i });
+        emitAt.push({ pos: e.pos, count: e.operands?.length || 0, event: i });
         if (!this.lineOfPos.has(e.pos)) this.lineOfPos.set(e.pos, e.line);
       } else if (e.t === 'enter') {
         this.enterEvents.push(i);
@@ -90,9 +94,10 @@ export class Timeline {
         // The last instruction emitted whose operands hold the position.
         for (let j = emitAt.length - 1; j >= 0; --j) {
           const x = emitAt[j];
-          if (x.pos < e.pos && e.pos <= x.end) {
+          const operand = (e.pos - x.pos - 1) / OPERAND_BYTES;
+          if (Number.isInteger(operand) && operand >= 0 && operand < x.count) {
             if (!this.openUntil.has(x.event)) this.openUntil.set(x.event, []);
-            this.openUntil.get(x.event).push({ operand: e.pos - x.pos - 1, event: i, value: e.value, why: e.why });
+            this.openUntil.get(x.event).push({ operand, event: i, value: e.value, why: e.why });
             break;
           }
         }
@@ -142,13 +147,12 @@ export class Timeline {
       case 'symbol': {
         const local = e.table === 'local';
         if (local) {
-          if (e.op === 'add' && e.index === 1) s.locals = [];
-          setEntry(s.locals, e);
+          if (e.index > 0) setEntry(s.locals, e);
         } else {
-          setEntry(s.globals, e);
+          if (e.index > 0) setEntry(s.globals, e);
           if (isFunction(e.kind) && s.stack.some(r => r.rule === 'parse_function_definition')) s.fn = e.name;
         }
-        s.touched = { table: local ? 'local' : 'global', index: e.index, op: e.op };
+        s.touched = { table: local ? 'local' : 'global', index: e.index, op: e.op, name: e.name };
         break;
       }
       case 'emit': s.emits += 1; break;

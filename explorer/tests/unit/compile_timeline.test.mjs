@@ -18,7 +18,7 @@ test('step 0 shows nothing yet; the last step the whole compile', () => {
   const end = tl.at(tl.length);
   assert.equal(tl.tokensRead(end).length, 21);
   assert.equal(tl.token(end).name, 'tkEOF');
-  assert.deepEqual(end.globals.map(g => [g.name, g.kind, g.addr, g.count]), [['main', 'function', 3, 0], ['x', 'scalar', 0, 1]]);
+  assert.deepEqual(end.globals.map(g => [g.name, g.kind, g.addr, g.count]), [['main', 3, 4, 0], ['x', 2, 2001, 0]]);
   assert.equal(tl.assembly(end).length, 12);
   assert.equal(end.pass, 'functions');
 });
@@ -39,11 +39,11 @@ test('the current token, the text consumed and the rule stack with its grammar',
 test('symbols: each added or looked up is marked; a lookup brings the entry as it is now', () => {
   const tl = new Timeline(trace);
   const added = tl.at(stepAfter(e => e.t === 'symbol' && e.name === 'x'));
-  assert.deepEqual(added.touched, { table: 'global', index: 2, op: 'add' });
-  assert.deepEqual(added.globals.map(g => [g.index, g.name, g.addr]), [[1, 'main', 0], [2, 'x', 0]]);
+  assert.deepEqual(added.touched, { table: 'global', index: 2, op: 'add', name: 'x' });
+  assert.deepEqual(added.globals.map(g => [g.index, g.name, g.addr]), [[1, 'main', 0], [2, 'x', 2001]]);
   const found = tl.at(stepAfter(e => e.t === 'symbol' && e.op === 'lookup'));
-  assert.deepEqual(found.touched, { table: 'global', index: 1, op: 'lookup' });
-  assert.equal(found.globals[0].addr, 3);
+  assert.deepEqual(found.touched, { table: 'global', index: 1, op: 'lookup', name: 'main' });
+  assert.equal(found.globals[0].addr, 4);
   assert.equal(found.fn, 'main');
 });
 
@@ -56,7 +56,7 @@ test('an operand to be patched is open until its patch, then shows its target', 
   assert.deepEqual(jzAt(jz + 1).operands, [{ value: 0, open: true, why: 'jump' }]);
   assert.equal(jzAt(jz + 1).last, true);
   assert.equal(jzAt(patch).operands[0].open, true);
-  assert.deepEqual(jzAt(patch + 1).operands, [{ value: 16, open: false, patched: { why: 'jump', old: 0 }, justPatched: true }]);
+  assert.deepEqual(jzAt(patch + 1).operands, [{ value: 23, open: false, patched: { why: 'jump', old: 0 }, justPatched: true }]);
   assert.equal(jzAt(patch + 2).operands[0].justPatched, false);
   // The start-up Call waits for main's address.
   const call = tl.code(tl.at(3))[0];
@@ -72,7 +72,7 @@ test('the code generator: its pass, the operand stack and registers, the assembl
   assert.equal(s.pass, 'functions');
   const t = tl.translation(s);
   assert.deepEqual([t.before.stack, t.after.registers], [['1'], 1]);
-  assert.deepEqual(tl.assembly(s, 2).map(l => [l.text, l.pos, l.op, l.last]), [['  li r1, 1', 7, 'Store', true], ['  sw r1, x', 7, 'Store', true]]);
+  assert.deepEqual(tl.assembly(s, 2).map(l => [l.text, l.pos, l.op, l.last]), [['  li r1, 1', 10, 'Store', true], ['  sw r1, x', 10, 'Store', true]]);
   assert.equal(tl.assembly(s).length, 6);
 });
 

@@ -42,10 +42,10 @@ test('leaves: every token once, in source order, under the procedure that consum
 
 test('code positions: what each procedure emitted, its callees included', () => {
   const tree = buildTree(trace.events);
-  assert.deepEqual(find(tree, 'parse_statement', 0).positions, [5, 7]);
-  assert.deepEqual(find(tree, 'parse_condition').positions, [9, 11]);
-  assert.deepEqual(find(tree, 'parse_function_definition').positions, [3, 5, 7, 9, 11, 13, 15, 16]);
-  assert.deepEqual(find(tree, 'parse_program').positions, [0, 2, 3, 5, 7, 9, 11, 13, 15, 16]);
+  assert.deepEqual(find(tree, 'parse_statement', 0).positions, [7, 10]);
+  assert.deepEqual(find(tree, 'parse_condition').positions, [13, 16]);
+  assert.deepEqual(find(tree, 'parse_function_definition').positions, [4, 7, 10, 13, 16, 19, 22, 23]);
+  assert.deepEqual(find(tree, 'parse_program').positions, [0, 3, 4, 7, 10, 13, 16, 19, 22, 23]);
 });
 
 test('the innermost procedure at a place in the source', () => {
