@@ -8,6 +8,7 @@
 //   messages.js      status, the compiler's message, problems, notes
 //   downloads.js, open_file.js, display.js, tip.js   the header's controls
 //   link.js          the source (and the run panel's fields) in the address
+//   compile_view/    the compiler at work step by step, and the syntax tree
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles) and the page (page: its
 // editor and the source last compiled).
@@ -23,6 +24,7 @@ import { bindDisplay } from './display.js';
 import { bindTips, showTip } from './tip.js';
 import { readLink, LinkWriter } from './link.js';
 import { mountRunPanel } from './run/panel.js';
+import { mountCompileView } from './compile_view/pane.js';
 
 const $ = id => document.getElementById(id);
 
@@ -98,6 +100,7 @@ function createPage(compiler) {
     onCompile: listener => loop.onCompile(listener),
     markSource: (cls, lines, scroll) => highlighter.markSource(cls, lines, scroll),
     markView: (name, cls, lines, scroll) => outputs.mark(name, cls, lines, scroll),
+    highlightCode: positions => highlighter.highlight(new Set(positions), new Set(), null),
   };
 }
 
@@ -118,6 +121,15 @@ async function start() {
     markSource: page.markSource,
     markListing: (cls, lines, scroll) => page.markView('lst', cls, lines, scroll),
     markAssembly: (cls, lines, scroll) => page.markView('t3', cls, lines, scroll),
+  });
+  mountCompileView({
+    compilePane: $('compile-pane'),
+    treePane: $('tree-pane'),
+    editor: page.editor,
+    trace: (source, name) => compiler.trace(source, name),
+    latest: page.latest,
+    onCompile: page.onCompile,
+    highlightCode: page.highlightCode,
   });
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).

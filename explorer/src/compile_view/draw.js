@@ -15,7 +15,9 @@ export function tokenText(t) {
   return t.text.replace(/\n/g, '␊').replace(/\t/g, '→');
 }
 
-const codeText = text => `<code>${escapeHtml(text)}</code>`;
+// Symbol kinds as the trace numbers them.
+const kindNames = { 0: 'none', 1: 'array', 2: 'scalar', 3: 'function', 4: 'local' };
+export const kindName = kind => kindNames[kind] ?? String(kind ?? '');
 
 function section(name, title, body) {
   return `<section class="cv-part" data-part="${name}"><h3>${escapeHtml(title)}</h3>${body}</section>`;
@@ -68,7 +70,7 @@ function symbolRows(table, touched, name, withCount) {
     const mark = touched && touched.table === name && touched.index === e.index;
     const note = mark ? (touched.op === 'add' ? '← added' : '← looked up') : '';
     return `<tr${mark ? ` class="cv-touched" data-touched="${touched.op}"` : ''}><td>${e.index}</td><td><code>${escapeHtml(e.name)}</code></td>` +
-      `<td>${escapeHtml(String(e.kind ?? ''))}</td><td>${e.addr}</td>${withCount ? `<td>${e.count ?? ''}</td>` : ''}<td class="cv-note">${note}</td></tr>`;
+      `<td>${escapeHtml(kindName(e.kind))}</td><td>${e.addr}</td>${withCount ? `<td>${e.count ?? ''}</td>` : ''}<td class="cv-note">${note}</td></tr>`;
   });
   const more = table.length > shown.length ? `<p class="cv-muted">${shown.length} of ${table.length} entries shown</p>` : '';
   return `<table class="cv-table"><thead>${head}</thead><tbody>${rows.join('')}</tbody></table>${more}`;
@@ -78,7 +80,10 @@ function symbolsHtml(s) {
   const locals = s.fn || s.locals.length
     ? `<h4>Locals of <code>${escapeHtml(s.fn || 'this function')}</code> (parameters first)</h4>${symbolRows(s.locals, s.touched, 'local', false)}`
     : '';
-  return `<div data-symbols><h4>Globals</h4>${symbolRows(s.globals, s.touched, 'global', true)}${locals}</div>`;
+  const t = s.touched;
+  const missing = t && t.index === 0
+    ? `<p class="cv-note" data-touched="missing">Looked up <code>${escapeHtml(t.name || '')}</code>: not in the ${t.table === 'local' ? 'local' : 'global'} table.</p>` : '';
+  return `<div data-symbols>${missing}<h4>Globals</h4>${symbolRows(s.globals, s.touched, 'global', true)}${locals}</div>`;
 }
 
 function operandHtml(o) {

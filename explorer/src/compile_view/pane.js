@@ -46,13 +46,13 @@ export function mountCompileView(ctx) {
     <h2>Compile, step by step</h2>
     <div class="cv-controls" role="toolbar" aria-label="compile steps">
       <div class="cv-row">
-        <button type="button" data-move="start" data-back title="to the start (Home)" aria-label="to the start (Home)">⏮ Start <kbd>Home</kbd></button>
+        <button type="button" data-move="start" data-back title="to the start (Home)" aria-label="to the start (Home)">|◀ Start <kbd>Home</kbd></button>
         ${moves.map(m => `<span class="cv-pair">
           <button type="button" data-move="${m.move}" data-back aria-label="back: ${escapeHtml(m.word)} (${escapeHtml(backName(m))})" title="back ${escapeHtml(m.title)} (${escapeHtml(backName(m))})">◀ <kbd>${escapeHtml(backName(m))}</kbd></button>
           <span class="cv-word">${escapeHtml(m.word)}</span>
           <button type="button" data-move="${m.move}" aria-label="forward: ${escapeHtml(m.word)} (${escapeHtml(keyName(m))})" title="${escapeHtml(m.title)} (${escapeHtml(keyName(m))})"><kbd>${escapeHtml(keyName(m))}</kbd> ▶</button>
         </span>`).join('')}
-        <button type="button" data-move="end" title="to the end (End)" aria-label="to the end (End)">End ⏭ <kbd>End</kbd></button>
+        <button type="button" data-move="end" title="to the end (End)" aria-label="to the end (End)">End ▶| <kbd>End</kbd></button>
       </div>
       <div class="cv-slider">
         <input type="range" min="0" max="0" value="0" step="1" aria-label="step of the compile" data-slider>
