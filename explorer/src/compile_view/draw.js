@@ -7,6 +7,7 @@ const SHOWN_TOKENS = 10;
 const SHOWN_CODE = 14;
 const SHOWN_ASM = 14;
 const SHOWN_SYMBOLS = 16;
+const SHOWN_RULES = 12;
 
 // A token's text as it reads in the source ("end of text" for none).
 export function tokenText(t) {
@@ -50,11 +51,14 @@ function tokenHtml(tl, s) {
 function rulesHtml(tl, s) {
   const rules = tl.rules(s);
   if (!rules.length) return '<p class="cv-none">No grammar rule is running.</p>';
-  // Innermost first: the rule at work now on top.
-  const rows = rules.slice().reverse().map((r, i) =>
+  // Innermost first: the rule at work now on top; a deep stack shows its
+  // innermost rules and how many run below them.
+  const rows = rules.slice(-SHOWN_RULES).reverse().map((r, i) =>
     `<li${i === 0 ? ' class="cv-now"' : ''}><span class="cv-rule">${escapeHtml(r.rule)}</span>` +
     (r.grammar ? ` <code class="cv-grammar">${escapeHtml(r.grammar)}</code>` : '') + '</li>');
-  return `<ol class="cv-stack" data-rule-stack>${rows.join('')}</ol>`;
+  const below = rules.length - SHOWN_RULES;
+  const more = below > 0 ? `<p class="cv-muted">and ${below} more rule${below === 1 ? '' : 's'} running below these (${rules.length} in all)</p>` : '';
+  return `<ol class="cv-stack" data-rule-stack>${rows.join('')}</ol>${more}`;
 }
 
 function symbolRows(table, touched, name, withCount) {
