@@ -10,6 +10,7 @@
 //   announce.js      the live region that screen readers speak from
 //   link.js          the source (and the run panel's fields) in the address
 //   layout.js        columns and splitters, tabs on a narrow page, printing
+//   compile_view/    the compiler at work step by step, and the syntax tree
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles) and the page (page: its
 // editor and the source last compiled).
@@ -26,6 +27,7 @@ import { bindTips, showTip } from './tip.js';
 import { readLink, LinkWriter } from './link.js';
 import { mountRunPanel } from './run/panel.js';
 import { bindLayout } from './layout.js';
+import { mountCompileView } from './compile_view/pane.js';
 
 const $ = id => document.getElementById(id);
 
@@ -103,6 +105,7 @@ function createPage(compiler) {
     onCompile: listener => loop.onCompile(listener),
     markSource: (cls, lines, scroll) => highlighter.markSource(cls, lines, scroll),
     markView: (name, cls, lines, scroll) => outputs.mark(name, cls, lines, scroll),
+    highlightCode: positions => highlighter.highlight(new Set(positions), new Set(), null),
   };
 }
 
@@ -124,6 +127,15 @@ async function start() {
     markSource: page.markSource,
     markListing: (cls, lines, scroll) => page.markView('lst', cls, lines, scroll),
     markAssembly: (cls, lines, scroll) => page.markView('t3', cls, lines, scroll),
+  });
+  mountCompileView({
+    compilePane: $('compile-pane'),
+    treePane: $('tree-pane'),
+    editor: page.editor,
+    trace: (source, name) => compiler.trace(source, name),
+    latest: page.latest,
+    onCompile: page.onCompile,
+    highlightCode: page.highlightCode,
   });
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).

@@ -1,0 +1,343 @@
+// The compile as a time line. Step k is the state once the first k events
+// of the trace have happened (step 0: nothing yet). The state is kept
+// small: what only grows (tokens, instructions, assembly lines) is a count
+// into the trace's own lists; what changes (the rule stack, the symbol
+// tables, the code generator's operand stack) is a copy taken at
+// checkpoints every `every` steps, so that any step is a checkpoint plus at
+// most `every` events replayed, whichever way it is reached.
+
+const EVERY = 128;
+// An instruction is its opcode's byte, then two bytes per operand.
+const OPERAND_BYTES = 2;
+
+// Symbol kinds as the trace numbers them.
+const FUNCTION = 3;
+const isFunction = kind => kind === FUNCTION || /func/i.test(String(kind));
+
+function emptyState() {
+  return {
+    step: 0,
+    tokens: 0,        // tokens read so far
+    emits: 0,         // instructions emitted so far
+    patches: 0,       // operands patched so far
+    asm: 0,           // assembly lines written so far
+    translated: 0,    // instructions translated so far
+    stack: [],        // [{rule, at}]: the procedures running, outermost first, at: the enter event
+    globals: [],      // [{index, name, kind, addr, count}]
+    locals: [],       // the current function's: [{index, name, kind, addr, count}]
+    fn: null,         // the name of the function being defined
+    touched: null,    // {table, index, op} of the last symbol event
+    pass: null,       // the code generator's pass
+    translate: -1,    // the event index of the last translation
+    error: null,      // {text, line, token, rule}
+    last: -1,         // the event index of step k (k - 1)
+  };
+}
+
+function copyState(s) {
+  return {
+    ...s,
+    stack: s.stack.slice(),
+    globals: s.globals.map(g => ({ ...g })),
+    locals: s.locals.map(g => ({ ...g })),
+  };
+}
+
+function setEntry(table, e) {
+  const entry = { index: e.index, name: e.name, kind: e.kind, addr: e.addr, count: e.count };
+  // Entries come in index order; a lookup reports the entry as it is now.
+  let i = table.length - 1;
+  while (i >= 0 && table[i].index > e.index) --i;
+  if (i >= 0 && table[i].index === e.index) table[i] = entry;
+  else table.splice(i + 1, 0, entry);
+}
+
+export class Timeline {
+  // trace: the compiler's trace result ({events, rules, code, ...}).
+  constructor(trace, every = EVERY) {
+    this.trace = trace;
+    this.events = trace.events || [];
+    this.grammar = trace.rules || {};
+    this.every = every;
+    const ev = this.events;
+    this.tokenEvents = [];     // event indices of tokens
+    this.emitEvents = [];
+    this.enterEvents = [];
+    this.statementEvents = [];
+    this.translateEvents = [];
+    this.asmLines = [];        // [{text, pos, op, event}]
+    this.asmBefore = [];       // per event: assembly lines written before it
+    this.match = new Int32Array(ev.length).fill(-1);  // enter <-> leave
+    this.openUntil = new Map();  // emit event index -> [{operand, patch event}]
+    this.lineOfPos = new Map();  // code position -> source line
+    const open = [];
+    const emitAt = [];  // [{pos, end, event}] in order of emission
+    for (let i = 0; i < ev.length; ++i) {
+      const e = ev[i];
+      this.asmBefore.push(this.asmLines.length);
+      if (e.t === 'token') this.tokenEvents.push(i);
+      else if (e.t === 'emit') {
+        this.emitEvents.push(i);
+        emitAt.push({ pos: e.pos, count: e.operands?.length || 0, event: i });
+        if (!this.lineOfPos.has(e.pos)) this.lineOfPos.set(e.pos, e.line);
+      } else if (e.t === 'enter') {
+        this.enterEvents.push(i);
+        if (e.rule === 'parse_statement') this.statementEvents.push(i);
+        open.push(i);
+      } else if (e.t === 'leave') {
+        const at = open.pop();
+        if (at !== undefined) {
+          this.match[at] = i;
+          this.match[i] = at;
+        }
+      } else if (e.t === 'patch') {
+        // The last instruction emitted whose operands hold the position.
+        for (let j = emitAt.length - 1; j >= 0; --j) {
+          const x = emitAt[j];
+          const operand = (e.pos - x.pos - 1) / OPERAND_BYTES;
+          if (Number.isInteger(operand) && operand >= 0 && operand < x.count) {
+            if (!this.openUntil.has(x.event)) this.openUntil.set(x.event, []);
+            this.openUntil.get(x.event).push({ operand, event: i, value: e.value, why: e.why });
+            break;
+          }
+        }
+      } else if (e.t === 'translate') {
+        this.translateEvents.push(i);
+        for (const text of e.asm || []) this.asmLines.push({ text, pos: e.pos, op: e.op, event: i });
+      }
+    }
+    this.asmBefore.push(this.asmLines.length);
+    // Translations that start a new source line: the code generator's
+    // "statements".
+    this.lineStarts = [];
+    let line = -1;
+    for (const i of this.translateEvents) {
+      const l = this.lineOfPos.get(ev[i].pos) ?? -1;
+      if (l !== line && l > 0) this.lineStarts.push(i);
+      line = l;
+    }
+    this.checkpoints = [emptyState()];
+    let s = emptyState();
+    for (let i = 0; i < ev.length; ++i) {
+      this.apply(s, i);
+      if ((i + 1) % every === 0) this.checkpoints.push(copyState(s));
+    }
+    this.cache = null;
+  }
+
+  get length() {
+    return this.events.length;
+  }
+
+  // Applies event i to state s (whose step is i).
+  apply(s, i) {
+    const e = this.events[i];
+    s.step = i + 1;
+    s.last = i;
+    switch (e.t) {
+      case 'token': s.tokens += 1; break;
+      case 'enter':
+        s.stack.push({ rule: e.rule, at: i });
+        if (e.rule === 'parse_function_definition') {
+          s.locals = [];
+          s.fn = null;
+        }
+        break;
+      case 'leave': s.stack.pop(); break;
+      case 'symbol': {
+        const local = e.table === 'local';
+        if (local) {
+          if (e.index > 0) setEntry(s.locals, e);
+        } else {
+          if (e.index > 0) setEntry(s.globals, e);
+          if (isFunction(e.kind) && s.stack.some(r => r.rule === 'parse_function_definition')) s.fn = e.name;
+        }
+        s.touched = { table: local ? 'local' : 'global', index: e.index, op: e.op, name: e.name };
+        break;
+      }
+      case 'emit': s.emits += 1; break;
+      case 'patch': s.patches += 1; break;
+      case 'pass': s.pass = e.name; break;
+      case 'translate':
+        s.translated += 1;
+        s.translate = i;
+        s.asm += (e.asm || []).length;
+        break;
+      case 'error': {
+        const top = s.stack[s.stack.length - 1];
+        const tok = s.tokens ? this.events[this.tokenEvents[s.tokens - 1]] : null;
+        s.error = { text: e.text, line: e.line, token: tok, rule: top ? top.rule : null };
+        break;
+      }
+      default: break;
+    }
+  }
+
+  // The state after step k (0 <= k <= length). Do not change it: it may
+  // be the one handed out last time.
+  at(k) {
+    k = Math.max(0, Math.min(this.length, k | 0));
+    if (this.cache && this.cache.step === k) return this.cache;
+    // From the checkpoint before k, or from the state last handed out when
+    // it lies between the two; always on a copy of its own.
+    const c = Math.floor(k / this.every);
+    const near = this.cache && this.cache.step < k && this.cache.step >= c * this.every;
+    const s = copyState(near ? this.cache : this.checkpoints[c]);
+    for (let i = s.step; i < k; ++i) this.apply(s, i);
+    this.cache = s;
+    return s;
+  }
+
+  // A fresh walk from the start to step k (for tests: what `at` must give).
+  walk(k) {
+    const s = emptyState();
+    for (let i = 0; i < k; ++i) this.apply(s, i);
+    return s;
+  }
+
+  // ---- what a state shows --------------------------------------------------
+
+  // The current token (the last read) with its index, or null.
+  token(s) {
+    return s.tokens ? { index: s.tokens - 1, ...this.events[this.tokenEvents[s.tokens - 1]] } : null;
+  }
+
+  // Tokens read so far, the last `n` of them: [{index, name, text, line, offset, length}].
+  tokensRead(s, n = Infinity) {
+    const from = Math.max(0, s.tokens - n);
+    const out = [];
+    for (let i = from; i < s.tokens; ++i) out.push({ index: i, ...this.events[this.tokenEvents[i]] });
+    return out;
+  }
+
+  // The source split at the parser's place: [consumed, current token, rest]
+  // as offsets: consumed is [0, token.offset).
+  place(s) {
+    const t = this.token(s);
+    return t ? { consumed: t.offset, from: t.offset, to: t.offset + t.length } : { consumed: 0, from: 0, to: 0 };
+  }
+
+  // The rule stack, outermost first, each with its grammar rule.
+  rules(s) {
+    return s.stack.map(r => ({ rule: r.rule, grammar: this.grammar[r.rule] || '', at: r.at }));
+  }
+
+  // Instructions emitted so far, the last `n`: each with its operands as
+  // they stand now: {value, open} (open: to be patched later) or
+  // {value, patched: {why, old}}.
+  code(s, n = Infinity) {
+    const from = Math.max(0, s.emits - n);
+    const out = [];
+    for (let j = from; j < s.emits; ++j) {
+      const i = this.emitEvents[j];
+      const e = this.events[i];
+      const ops = (e.operands || []).map(v => ({ value: v }));
+      for (const p of this.openUntil.get(i) || []) {
+        const op = ops[p.operand];
+        if (!op) continue;
+        if (p.event < s.step) {
+          op.patched = { why: p.why, old: op.value };
+          op.value = p.value;
+          op.open = false;
+          op.justPatched = p.event === s.last;
+        } else if (!op.patched) {
+          op.open = true;
+          op.why = p.why;
+        }
+      }
+      out.push({ index: j, event: i, pos: e.pos, op: e.op, line: e.line, operands: ops, last: i === s.last });
+    }
+    return out;
+  }
+
+  // The assembly lines written so far, the last `n`.
+  assembly(s, n = Infinity) {
+    const from = Math.max(0, s.asm - n);
+    return this.asmLines.slice(from, s.asm).map((l, j) => ({ ...l, index: from + j, last: l.event === s.last }));
+  }
+
+  // The last translation: {pos, op, before, after, asm} or null.
+  translation(s) {
+    return s.translate >= 0 ? this.events[s.translate] : null;
+  }
+
+  // ---- moves: the step each control goes to from step k ---------------------
+
+  // The first listed event at or after event `from`, as the step after it.
+  static after(list, from) {
+    let lo = 0, hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (list[mid] < from) lo = mid + 1; else hi = mid;
+    }
+    return lo < list.length ? list[lo] + 1 : null;
+  }
+
+  // The last listed event before event `before`, as the step after it.
+  static before(list, before) {
+    let lo = 0, hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (list[mid] < before) lo = mid + 1; else hi = mid;
+    }
+    return lo > 0 ? list[lo - 1] + 1 : 0;
+  }
+
+  // Where a move goes from step k; `back` for its backward twin. Moves:
+  // step, token, statement, emit, into, out, cursor (with `offset`, a
+  // place in the source). The step itself when there is nowhere to go.
+  move(k, what, back = false, offset = 0) {
+    const n = this.length;
+    const s = this.at(k);
+    const listed = list => (back ? Timeline.before(list, k - 1) : Timeline.after(list, k)) ?? k;
+    switch (what) {
+      case 'step': return Math.max(0, Math.min(n, k + (back ? -1 : 1)));
+      case 'token': return listed(this.tokenEvents);
+      case 'statement': return listed(this.mergedStatements());
+      case 'emit': return listed(this.mergedEmits());
+      case 'into': return listed(this.enterEvents);
+      case 'out': {
+        const top = s.stack[s.stack.length - 1];
+        if (!top) return back ? 0 : n;
+        if (back) return top.at;
+        const leave = this.match[top.at];
+        return leave >= 0 ? leave + 1 : n;
+      }
+      case 'cursor': {
+        const target = this.stepAtOffset(offset);
+        if (target === null) return back ? k : n;
+        if (back ? target < k : target > k) return target;
+        return k;
+      }
+      case 'start': return 0;
+      case 'end': return n;
+      default: return k;
+    }
+  }
+
+  // Statements: the parser's, then the code generator's source lines.
+  mergedStatements() {
+    if (!this.statements) this.statements = this.statementEvents.concat(this.lineStarts).sort((a, b) => a - b);
+    return this.statements;
+  }
+
+  // Instructions: emitted, then translated.
+  mergedEmits() {
+    if (!this.emitted) this.emitted = this.emitEvents.concat(this.translateEvents).sort((a, b) => a - b);
+    return this.emitted;
+  }
+
+  // The step at which the lexer reaches a place in the source: the token
+  // that holds it, or the first after it (null: none does).
+  stepAtOffset(offset) {
+    const ev = this.events;
+    const list = this.tokenEvents;
+    let lo = 0, hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      const t = ev[list[mid]];
+      if (t.offset + Math.max(1, t.length) <= offset) lo = mid + 1; else hi = mid;
+    }
+    return lo < list.length ? list[lo] + 1 : null;
+  }
+}
