@@ -16,6 +16,8 @@
 
 namespace trace_test {
 
+using compiler::opcode_name;
+
 struct Translation {
     std::string head;
     std::size_t begin, end;

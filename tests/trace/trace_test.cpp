@@ -19,6 +19,9 @@ void PrintTo(const TraceToken& t, std::ostream* out) { *out << t.kind << " '" <<
 
 namespace {
 
+using compiler::opcode_name;
+using compiler::opcode_size;
+using compiler::operand_count;
 using compiler::TraceToken;
 
 struct LexCase {
