@@ -1,5 +1,6 @@
-// The WebAssembly compiler behind a plain function: the source goes in as
-// a string of one character per byte, the result comes out as the CLI's
+// The WebAssembly compiler behind a plain function: the source and the
+// file name go in as bytes (a Uint8Array, or a string of one character
+// per byte), the result comes out as the CLI's
 // stdout, status and files plus the viewer data. The module is the
 // classic script compiler.js that the build puts beside the page.
 
@@ -48,8 +49,8 @@ export async function loadCompiler() {
     },
     compile(source, name) {
       const started = performance.now();
-      const sourceBytes = bytesOf(source);
-      const nameBytes = bytesOf(name);
+      const sourceBytes = typeof source === 'string' ? bytesOf(source) : source;
+      const nameBytes = typeof name === 'string' ? bytesOf(name) : name;
       const sourcePtr = module._malloc(sourceBytes.length + 1);
       const namePtr = module._malloc(nameBytes.length + 1);
       module.HEAPU8.set(sourceBytes, sourcePtr);

@@ -7,10 +7,12 @@
 //   highlight.js     colours per source line, counterparts across views
 //   messages.js      status, the compiler's message, problems, notes
 //   downloads.js, open_file.js, display.js, tip.js   the header's controls
-//   link.js          the source (and the run panel's fields) in the address
+//   link.js, page_link.js   the source, file name and panes in the address
+//   source_text.js   the bytes compiled for the editor's text, and back
 // For tests and tools, window.explorer holds the latest public result
-// (result), the number of compiles (compiles) and the page (page: its
-// editor and the source last compiled).
+// (result), the number of compiles (compiles), what was wrong with the
+// address (linkError: a sentence, null when it could be read) and the
+// page (page: its editor and the source last compiled).
 import { loadCompiler, publicResult, warmUp } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
 import { CompileLoop } from './compile_loop.js';
@@ -21,7 +23,9 @@ import { bindDownloads, enableDownloads } from './downloads.js';
 import { bindOpen } from './open_file.js';
 import { bindDisplay } from './display.js';
 import { bindTips, showTip } from './tip.js';
-import { readLink, LinkWriter } from './link.js';
+import { PageLink } from './page_link.js';
+import { textOfBytes, compiledBytes, bytesOfLatin1 } from './source_text.js';
+import { limits } from './generated/facts.js';
 import { mountRunPanel } from './run/panel.js';
 
 const $ = id => document.getElementById(id);
@@ -37,10 +41,20 @@ main() {
 }
 `;
 
+const bytesNote = 'This file is not UTF-8 text: each byte is shown as one character, and the page compiles the file\'s own bytes. ' +
+  'A character you type that no single byte stands for (one after ÿ) is compiled as its UTF-8 bytes.';
+
 function createPage(compiler) {
   let highlighter = null;
+  let loading = false;
+  // How the editor's text becomes bytes (source_text.js): 'utf8', or
+  // 'bytes' while it holds a source that is not UTF-8.
+  let kind = 'utf8';
   const editor = createEditor($('editor'), {
-    change: () => loop.schedule(),
+    change: () => {
+      if (!loading) link.edited();
+      loop.schedule();
+    },
     cursorLine: n => highlighter.fromSource(n),
     hoverLine: n => highlighter.fromSource(n),
     leave: () => highlighter.clear(),
@@ -52,47 +66,70 @@ function createPage(compiler) {
   }, () => highlighter.reapply());
   highlighter = new Highlighter(editor, () => outputs.all());
   const messages = new Messages($);
-  const link = new LinkWriter();
+  const link = new PageLink($);
   const fileName = () => $('name').value || 'prog.c';
 
   const loop = new CompileLoop(compiler, {
-    text: () => editor.state.doc.toString(),
+    // A source past the compiler's limit is refused whole: only as much
+    // of it as decides that is encoded (source_text.js compiledBytes).
+    source() {
+      const doc = editor.state.doc;
+      const most = 2 * limits.sourceBytes + 2;
+      const text = doc.length > most ? doc.sliceString(0, most) : doc.toString();
+      return { bytes: compiledBytes(text, kind, limits.sourceBytes), text };
+    },
     name: fileName,
     status: text => messages.failed(text),
-    shown(raw, source) {
+    shown(raw, source, text) {
       highlighter.reset(raw);
-      outputs.show(raw, source);
+      outputs.show(raw, text);
       highlighter.setProblemLines(messages.show(raw, source));
       outputs.markProblems();
       highlighter.paint();
       enableDownloads($, raw);
       window.explorer.result = publicResult(raw);
       window.explorer.compiles += 1;
-      link.set({ code: source });
+      link.compiled(loop.bytes, fileName());
     },
   });
 
-  const load = (source, name) => {
+  // Puts bytes (Uint8Array) into the editor, as text or byte for byte.
+  const load = (bytes, name) => {
     if (name) $('name').value = name;
-    replaceText(editor, source);
+    const shown = textOfBytes(bytes);
+    kind = shown.kind;
+    $('text-note').textContent = kind === 'bytes' ? bytesNote : '';
+    $('text-note').hidden = kind !== 'bytes';
+    loading = true;
+    try {
+      replaceText(editor, shown.text);
+    } finally {
+      loading = false;
+    }
     loop.now();
   };
 
   bindOpen($, load);
-  $('name').addEventListener('input', () => loop.schedule());
+  $('name').addEventListener('input', () => {
+    link.edited();
+    loop.schedule();
+  });
   bindDownloads($, () => loop.raw);
   bindDisplay($, () => {
     outputs.remeasure();
     editor.requestMeasure();
   });
   bindTips($('tip'));
+  // The address changed by hand: read again.
   window.addEventListener('hashchange', () => {
-    const code = readLink(location.hash).code;
-    if (code !== null && code !== editor.state.doc.toString()) load(code);
+    const opened = link.open(location.hash);
+    const name = opened.name || (opened.code !== null ? fileName() : null);
+    if (opened.code !== null && (opened.code !== loop.source || name !== fileName())) load(bytesOfLatin1(opened.code), name);
   });
 
   return {
-    editor, load,
+    editor, link,
+    load: (source, name) => load(typeof source === 'string' ? new TextEncoder().encode(source) : source, name),
     get source() { return loop.source; },
     latest: () => loop.latest(),
     onCompile: listener => loop.onCompile(listener),
@@ -102,12 +139,13 @@ function createPage(compiler) {
 }
 
 async function start() {
-  window.explorer = { result: null, compiles: 0 };
+  window.explorer = { result: null, compiles: 0, linkError: null };
   const compiler = await loadCompiler();
   const page = createPage(compiler);
   window.explorer.page = page;
-  const initial = readLink(location.hash).code;
-  page.load(initial === null ? starter : initial, 'prog.c');
+  const opened = page.link.open(location.hash);
+  const name = opened.name || 'prog.c';
+  page.load(opened.code === null ? starter : bytesOfLatin1(opened.code), name);
   mountRunPanel({
     container: $('run-panel'),
     editor: page.editor,
