@@ -9,7 +9,7 @@
 // The compiler folds each CR LF pair into one line end as it reads (as
 // the command line does), so the editor shows CR LF as an ordinary line
 // end: the text with LF alone compiles to the same outputs. A lone CR
-// stays as it is.
+// stays as it is, and so does a CR LF that follows a CR.
 
 const utf8 = new TextEncoder();
 
@@ -29,9 +29,11 @@ export function bytesOfLatin1(text) {
   return bytes;
 }
 
-// CR LF pairs as LF, for the editor.
+// CR LF pairs as LF, for the editor. The compiler folds in one pass, so
+// a CR LF after another CR (CR CR LF) is left as it is: folded here, it
+// would leave a CR LF pair that the compiler would fold once more.
 export function foldLineEnds(text) {
-  return text.includes('\r\n') ? text.replace(/\r\n/g, '\n') : text;
+  return text.includes('\r\n') ? text.replace(/(?<!\r)\r\n/g, '\n') : text;
 }
 
 // What the editor shows for some bytes: {text, kind}. Valid UTF-8 is its

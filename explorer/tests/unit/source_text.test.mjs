@@ -3,7 +3,7 @@
 // and Latin-1 encodings worked out by hand.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { textOfBytes, bytesOfText, foldedLength, compiledBytes, latin1Of, bytesOfLatin1, foldLineEnds } from '../../src/source_text.js';
+import { textOfBytes, bytesOfText, foldedLength, compiledBytes, latin1Of } from '../../src/source_text.js';
 
 const bytes = (...list) => Uint8Array.from(list);
 const ascii = text => Uint8Array.from(text, c => c.charCodeAt(0));
@@ -32,22 +32,38 @@ test('bytes that are UTF-8 are shown as their characters, others one character p
     [bytes(0xed, 0xa0, 0x80), '\xed\xa0\x80', 'bytes'],
     [bytes(0xc0, 0xaf), '\xc0\xaf', 'bytes'],
     // CR LF is a line end in the editor; a lone CR stays.
-    [ascii('a\r\nb\rc\r\r\n'), 'a\nb\rc\r\n', 'utf8'],
+    // A CR LF after a CR stays: the compiler folds CR CR LF to CR LF, and
+    // would fold CR LF once more.
+    [ascii('a\r\nb\rc\r\r\n\r\n'), 'a\nb\rc\r\r\n\n', 'utf8'],
     [ascii('\xff\r\n'), '\xff\n', 'bytes'],
     [bytes(), '', 'utf8'],
   ];
   for (const [given, text, kind] of cases) assert.deepEqual(textOfBytes(given), { text, kind }, JSON.stringify(text));
 });
 
-test('the bytes of a file come back from its text, CR LF pairs as LF', () => {
-  // Every byte value, once as UTF-8 characters and once byte for byte.
+// What the compiler reads of some bytes: one pass that folds each CR LF
+// pair into LF.
+function compilerReads(bytes) {
+  const kept = [];
+  for (let i = 0; i < bytes.length; ++i) {
+    if (bytes[i] === 13 && bytes[i + 1] === 10) continue;
+    kept.push(bytes[i]);
+  }
+  return Uint8Array.from(kept);
+}
+
+test('the text of a file compiles as the file: the compiler reads the same bytes', () => {
+  // Every byte value, once as UTF-8 characters and once byte for byte,
+  // and line ends of every kind.
   const everyByte = Uint8Array.from({ length: 256 }, (_, i) => i);
   const utf8Every = new TextEncoder().encode(latin1Of(everyByte));
-  for (const file of [everyByte, utf8Every, ascii('x\r\ny\r\n'), join(everyByte, ascii('\r\n'), utf8Every)]) {
+  const ends = ascii('a\r\nb\rc\r\r\nd\n\r\r\r\n\r\n\r');
+  for (const file of [everyByte, utf8Every, ends, join(ends, utf8Every), join(everyByte, ends, utf8Every)]) {
     const { text, kind } = textOfBytes(file);
-    const folded = bytesOfLatin1(foldLineEnds(latin1Of(file)));
-    assert.deepEqual(bytesOfText(text, kind), folded);
+    assert.deepEqual(compilerReads(bytesOfText(text, kind)), compilerReads(file));
   }
+  assert.equal(textOfBytes(ends).text.includes('\r\n'), true, 'CR CR LF stays');
+  assert.equal(textOfBytes(ascii('a\r\nb\r\n')).text, 'a\nb\n');
 });
 
 test('in a source that is not UTF-8, characters 0-255 are bytes and the others their UTF-8 bytes', () => {
