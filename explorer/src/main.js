@@ -12,7 +12,8 @@
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles), what was wrong with the
 // address (linkError: a sentence, null when it could be read) and the
-// page (page: its editor and the source last compiled).
+// page (page: its editor, and the source last compiled as bytes and as
+// the editor's text).
 import { loadCompiler, publicResult, warmUp } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
 import { CompileLoop } from './compile_loop.js';
@@ -131,6 +132,7 @@ function createPage(compiler) {
     editor, link,
     load: (source, name) => load(typeof source === 'string' ? new TextEncoder().encode(source) : source, name),
     get source() { return loop.source; },
+    get text() { return loop.text; },
     latest: () => loop.latest(),
     onCompile: listener => loop.onCompile(listener),
     markSource: (cls, lines, scroll) => highlighter.markSource(cls, lines, scroll),
