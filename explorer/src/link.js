@@ -166,10 +166,13 @@ export class LinkWriter {
     this.timer = 0;
   }
 
-  release() {
+  // Ends the hold: the fields gathered meanwhile are written, or with
+  // `drop`, forgotten (the address was replaced by another link).
+  release(drop = false) {
     if (!this.held) return;
     this.held = false;
-    this.set({});
+    if (drop) this.fields = {};
+    else this.set({});
   }
 
   set(fields) {

@@ -129,7 +129,7 @@ function createPage(compiler) {
   });
 
   return {
-    editor, link,
+    editor, link, compiler,
     load: (source, name) => load(typeof source === 'string' ? new TextEncoder().encode(source) : source, name),
     get source() { return loop.source; },
     get text() { return loop.text; },

@@ -65,6 +65,7 @@ export class PageLink {
     if (link.errors.length === 0) {
       box.hidden = true;
       window.explorer.linkError = null;
+      this.writer.release(true);
       return;
     }
     const error = `This link could not be read whole: ${link.errors.join('; ')}.`;
