@@ -119,14 +119,14 @@ async function pageTimes(browser, source) {
   return { compile, open: median(opens), openBig: median(opensBig), key, keyBig };
 }
 
-// Keystrokes in the editor's first line (alternately "x" and Backspace):
+// Keystrokes at the end of the source (alternately "x" and Backspace):
 // from the key to the frame after the compile of its text is shown.
 async function keystrokes(page, count = 41) {
-  await page.click('.cm-content');
+  // Focused, not clicked: the middle of a megabyte-long line is far out of sight.
+  await page.focus('.cm-content');
   await page.keyboard.down('Control');
-  await page.keyboard.press('Home');
-  await page.keyboard.up('Control');
   await page.keyboard.press('End');
+  await page.keyboard.up('Control');
   await new Promise(r => setTimeout(r, 500));
   const keys = [];
   for (let i = 0; i < count; ++i) {
