@@ -42,7 +42,10 @@ main() {
 }
 `;
 
-const bytesNote = 'This file is not UTF-8 text: each byte is shown as one character, and the page compiles the file\'s own bytes. ' +
+// What the page says of a source that is not UTF-8, from a file or a link.
+const bytesNote = from => (from === 'link'
+  ? 'The source in this link is not UTF-8 text: each byte is shown as one character, and the page compiles the link\'s own bytes. '
+  : 'This file is not UTF-8 text: each byte is shown as one character, and the page compiles the file\'s own bytes. ') +
   'A character you type that no single byte stands for (one after ÿ) is compiled as its UTF-8 bytes.';
 
 function createPage(compiler) {
@@ -94,12 +97,13 @@ function createPage(compiler) {
     },
   });
 
-  // Puts bytes (Uint8Array) into the editor, as text or byte for byte.
-  const load = (bytes, name) => {
+  // Puts bytes (Uint8Array) into the editor, as text or byte for byte;
+  // from: 'file' or 'link'.
+  const load = (bytes, name, from = 'file') => {
     if (name) $('name').value = name;
     const shown = textOfBytes(bytes);
     kind = shown.kind;
-    $('text-note').textContent = kind === 'bytes' ? bytesNote : '';
+    $('text-note').textContent = kind === 'bytes' ? bytesNote(from) : '';
     $('text-note').hidden = kind !== 'bytes';
     loading = true;
     try {
@@ -125,12 +129,12 @@ function createPage(compiler) {
   window.addEventListener('hashchange', () => {
     const opened = link.open(location.hash);
     const name = opened.name || (opened.code !== null ? fileName() : null);
-    if (opened.code !== null && (opened.code !== loop.source || name !== fileName())) load(bytesOfLatin1(opened.code), name);
+    if (opened.code !== null && (opened.code !== loop.source || name !== fileName())) load(bytesOfLatin1(opened.code), name, 'link');
   });
 
   return {
     editor, link, compiler,
-    load: (source, name) => load(typeof source === 'string' ? new TextEncoder().encode(source) : source, name),
+    load: (source, name, from) => load(typeof source === 'string' ? new TextEncoder().encode(source) : source, name, from),
     get source() { return loop.source; },
     get text() { return loop.text; },
     latest: () => loop.latest(),
@@ -147,7 +151,7 @@ async function start() {
   window.explorer.page = page;
   const opened = page.link.open(location.hash);
   const name = opened.name || 'prog.c';
-  page.load(opened.code === null ? starter : bytesOfLatin1(opened.code), name);
+  page.load(opened.code === null ? starter : bytesOfLatin1(opened.code), name, 'link');
   mountRunPanel({
     container: $('run-panel'),
     editor: page.editor,

@@ -182,7 +182,7 @@ test('a link carries the UTF-8 bytes; an old link of other bytes opens byte for 
   for (const [bytes, text, note] of cases) {
     const { page, problems } = await openPage(browser, `#code=${bytes.toString('base64url')}`);
     assert.equal(await editorText(page), text);
-    assert.equal((await noteShown(page)).startsWith(bytesNote), note);
+    assert.equal((await noteShown(page)).startsWith('The source in this link is not UTF-8 text: each byte is shown as one character, and the page compiles the link\'s own bytes.'), note);
     assert.deepEqual(await shownResult(page), runCli(bytes));
     assert.equal(await page.evaluate(() => window.explorer.linkError), null);
     await typeAt(page, ' ');
