@@ -3,7 +3,7 @@
 // (section 10), with "+" and "/" as "-" and "_" and no padding.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { toBase64url, fromBase64url, readLink, writeLink } from '../../src/link.js';
+import { toBase64url, fromBase64url, readLink, writeLink, LinkWriter } from '../../src/link.js';
 
 test('base64url of the RFC 4648 vectors, and back', () => {
   const vectors = [['', ''], ['f', 'Zg'], ['fo', 'Zm8'], ['foo', 'Zm9v'], ['foob', 'Zm9vYg'], ['fooba', 'Zm9vYmE'], ['foobar', 'Zm9vYmFy']];
@@ -112,4 +112,30 @@ test('what writeLink writes, readLink reads back', () => {
   const hash = writeLink(writeLink('#other=1&embed=1', set), { steps: [8, 3], breakpoints: [2] });
   assert.equal(hash.startsWith('#code='), true);
   assert.deepEqual(readLink(hash), { ...set, embed: true, steps: [8, 3], breakpoints: [2], errors: [] });
+});
+
+test('LinkWriter: held, it gathers the fields and writes them on release, or forgets them', () => {
+  const writes = [];
+  globalThis.location = { hash: '#code=broken!' };
+  globalThis.history = { replaceState: (state, title, hash) => { writes.push(hash); location.hash = hash; } };
+  try {
+    const writer = new LinkWriter(0);
+    writer.hold();
+    writer.set({ code: 'f' });
+    writer.set({ name: 'a.c' });
+    assert.deepEqual(writes, [], 'nothing is written while held');
+    writer.release();
+    assert.deepEqual(writes, ['#code=Zg&name=a.c']);
+    writer.hold();
+    writer.set({ code: 'fo' });
+    location.hash = '#code=Zm9v';
+    writer.release(true);
+    writer.set({});
+    assert.deepEqual(writes, ['#code=Zg&name=a.c'], 'forgotten');
+    writer.set({ views: ['run'] });
+    assert.deepEqual(writes, ['#code=Zg&name=a.c', '#code=Zm9v&views=run']);
+  } finally {
+    delete globalThis.location;
+    delete globalThis.history;
+  }
 });
