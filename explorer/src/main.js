@@ -149,7 +149,7 @@ async function start() {
   const compiler = await loadCompiler();
   const page = createPage(compiler);
   window.explorer.page = page;
-  const opened = page.link.open(location.hash);
+  const opened = page.link.open(location.hash, true);
   const name = opened.name || 'prog.c';
   page.load(opened.code === null ? starter : bytesOfLatin1(opened.code), name, 'link');
   mountRunPanel({

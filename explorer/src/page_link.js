@@ -50,17 +50,18 @@ export class PageLink {
     }
   }
 
-  // Reads the address: shows what could not be read and applies the panes
-  // and the embedded layout; returns the link (link.js readLink).
-  open(hash) {
+  // Reads the address (first: as the page opens, else changed by hand):
+  // shows what could not be read and applies the panes and the embedded
+  // layout; returns the link (link.js readLink).
+  open(hash, first = false) {
     const link = readLink(hash);
     if (link.views) showPanes(link.views);
     document.documentElement.classList.toggle('embed', link.embed);
-    this.showErrors(link);
+    this.showErrors(link, hash, first);
     return link;
   }
 
-  showErrors(link) {
+  showErrors(link, hash, first) {
     const box = this.$('link-error');
     if (link.errors.length === 0) {
       box.hidden = true;
@@ -70,7 +71,10 @@ export class PageLink {
     }
     const error = `This link could not be read whole: ${link.errors.join('; ')}.`;
     window.explorer.linkError = error;
-    const instead = link.code === null && /\bcode=/.test(location.hash) ? ' The editor shows the starter program instead.' : '';
+    let instead = '';
+    if (link.code === null && /(^|[#&])code=/.test(hash)) {
+      instead = first ? ' The editor shows the starter program instead.' : ' The editor keeps the program it had.';
+    }
     this.$('link-error-text').textContent = `${error}${instead} The address stays as it came until you edit; here is the link to copy:`;
     this.$('link-error-link').value = location.href;
     box.hidden = false;

@@ -286,3 +286,24 @@ test('a source longer than the compiler accepts is not written into the address,
   assert.equal(await page.$eval('#link-note', el => el.hidden), true);
   await page.close();
 });
+
+test('an address changed by hand is read again: a broken one is said so and the program stays', async () => {
+  const code = utf8('main() { print(1); }\n').toString('base64url');
+  const { page, problems } = await openPage(browser, `#code=${code}`);
+  await page.evaluate(() => { location.hash = '#code=ab!c'; });
+  await page.waitForFunction(() => window.explorer.linkError !== null);
+  assert.match(await page.$eval('#link-error p', el => el.textContent), /“!” at character 3.*keeps the program it had/);
+  assert.equal(await editorText(page), 'main() { print(1); }\n');
+  await new Promise(r => setTimeout(r, 400));
+  assert.equal(await page.evaluate(() => location.hash), '#code=ab!c');
+  // A good link then opens its program and the message goes.
+  const count = await page.evaluate(() => window.explorer.compiles);
+  await page.evaluate(h => { location.hash = h; }, `#code=${utf8('main() { print(2); }\n').toString('base64url')}&name=two.c`);
+  await compiledAfter(page, count);
+  assert.equal(await editorText(page), 'main() { print(2); }\n');
+  assert.equal(await page.$eval('#name', el => el.value), 'two.c');
+  assert.equal(await page.evaluate(() => window.explorer.linkError), null);
+  assert.equal(await page.$eval('#link-error', el => el.hidden), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
