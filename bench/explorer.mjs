@@ -8,7 +8,9 @@
 //     compile natively (bench/explorer_native.cpp, built here with g++ -O3
 //     and link-time optimisation from the compiler_core sources), and the
 //     whole `compile` process for scale;
-//   - from a keystroke in the editor to the repainted views;
+//   - from a keystroke in the editor to the repainted frame (median and
+//     95th percentile), with the 10000-byte source and with 1 MB of text
+//     in the editor (a source the compiler refuses, as the CLI does);
 //   - from opening the page to the first compile shown, from disk;
 //   - the size of the site.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -23,6 +25,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..');
 const runs = Number(process.argv[process.argv.indexOf('--runs') + 1]) || 31;
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(values.length * p) - 1)];
 
 // A program of exactly `size` bytes: small functions with loops, arrays
 // and prints, and a main that calls them; a comment fills up the rest.
@@ -108,30 +111,42 @@ async function pageTimes(browser, source) {
     const med = v => v.sort((a, b) => a - b)[Math.floor(v.length / 2)];
     return { call: med(call), best: Math.min(...call), whole: med(whole) };
   }, runs, source);
-  // Keystrokes at the end of the source: from the key to the frame after
-  // the views are filled.
-  await page.click('.cm-content');
+  const key = await keystrokes(page);
+  // 1 MB in the editor: the same program, then a long comment.
+  await page.evaluate(text => window.explorer.page.load(text, 'big.c'), source + `//${'-'.repeat(1_000_000 - source.length - 3)}\n`);
+  const keyBig = await keystrokes(page);
+  await page.close();
+  return { compile, open: median(opens), openBig: median(opensBig), key, keyBig };
+}
+
+// Keystrokes at the end of the source (alternately "x" and Backspace):
+// from the key to the frame after the compile of its text is shown.
+async function keystrokes(page, count = 41) {
+  // Focused, not clicked: the middle of a megabyte-long line is far out of sight.
+  await page.focus('.cm-content');
   await page.keyboard.down('Control');
   await page.keyboard.press('End');
   await page.keyboard.up('Control');
+  await new Promise(r => setTimeout(r, 500));
   const keys = [];
-  for (let i = 0; i < 15; ++i) {
+  for (let i = 0; i < count; ++i) {
     await page.evaluate(() => {
+      const before = window.explorer.compiles;
       window.benchKey = new Promise(resolve => {
         let start = 0;
         document.addEventListener('keydown', () => { start = performance.now(); }, { capture: true, once: true });
-        window.explorer.page.listeners.push(function done() {
-          window.explorer.page.listeners.splice(window.explorer.page.listeners.indexOf(done), 1);
-          requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
-        });
+        const poll = () => {
+          if (window.explorer.compiles > before) requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start)));
+          else setTimeout(poll, 0);
+        };
+        poll();
       });
     });
     if (i % 2) await page.keyboard.press('Backspace');
     else await page.keyboard.type('x');
     keys.push(await page.evaluate(() => window.benchKey));
   }
-  await page.close();
-  return { compile, open: median(opens), openBig: median(opensBig), key: median(keys), keyMax: Math.max(...keys) };
+  return { median: median(keys), p95: percentile(keys, 0.95), slowest: Math.max(...keys) };
 }
 
 function siteSize() {
@@ -156,7 +171,9 @@ try {
   if (whole !== null) console.log(`native compile process (build/compile): median ${ms(whole)}`);
   console.log(`page explorer_compile (WebAssembly):  median ${ms(page.compile.call)}, best ${ms(page.compile.best)}  = ${(page.compile.call / native.median).toFixed(2)} x native`);
   console.log(`page compile with result to JS:       median ${ms(page.compile.whole)}`);
-  console.log(`keystroke to repainted views:         median ${ms(page.key)}, slowest ${ms(page.keyMax)}`);
+  for (const [what, k] of [['10000-byte source', page.key], ['1 MB in the editor', page.keyBig]]) {
+    console.log(`keystroke to repainted frame, ${what}: median ${ms(k.median)}, 95th percentile ${ms(k.p95)}, slowest ${ms(k.slowest)}`);
+  }
   console.log(`page open to first compile shown:     median ${ms(page.open)} (starter), ${ms(page.openBig)} (10000-byte source in the link)`);
   console.log(`site: ${total} bytes (${files.map(([f, n]) => `${f} ${n}`).join(', ')})`);
 } finally {

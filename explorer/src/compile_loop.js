@@ -4,29 +4,26 @@
 // debounce time wait until none has come for that long. Each compile that
 // finishes goes to `shown` (the page's views) and then to every listener
 // of onCompile (the run panel).
-import { textOf } from './compiler.js';
+import { latin1Of } from './source_text.js';
 
 const debounceMs = 10;
-
-// The text as one character per byte: characters past 255 (typed, not
-// loaded) stand for their UTF-8 bytes.
-export function byteString(text) {
-  if (!/[^\x00-\xff]/.test(text)) return text;
-  const encoder = new TextEncoder();
-  return [...text].map(c => (c.codePointAt(0) > 255 ? textOf(encoder.encode(c)) : c)).join('');
-}
+const utf8 = new TextEncoder();
 
 export class CompileLoop {
-  // compiler: from loadCompiler(); text(): the editor's text; name(): the
-  // file name as typed; shown(raw, source): a compile to show; status(text):
-  // a line for the status when a compile could not finish.
-  constructor(compiler, { text, name, shown, status }) {
+  // compiler: from loadCompiler(); source(): {bytes, text}, the bytes to
+  // compile and the editor's text they stand for; name(): the file name
+  // as typed (compiled as its UTF-8 bytes); shown(raw, source, text): a
+  // compile to show; status(text): a line for the status when a compile
+  // could not finish.
+  constructor(compiler, { source, name, shown, status }) {
     this.compiler = compiler;
-    this.input = { text, name };
+    this.input = { source, name };
     this.shown = shown;
     this.status = status;
     this.raw = null;
     this.source = '';    // the source of `raw`, one character per byte
+    this.text = '';      // the same as the editor showed it
+    this.bytes = new Uint8Array(0);  // the same as bytes
     this.listeners = [];
     this.timer = 0;
     this.compiledAt = 0;
@@ -58,12 +55,14 @@ export class CompileLoop {
   }
 
   compileNow() {
-    const source = byteString(this.input.text());
-    const raw = this.tryCompile(source, byteString(this.input.name()));
+    const { bytes, text } = this.input.source();
+    const raw = this.tryCompile(bytes, utf8.encode(this.input.name()));
     if (raw === null) return;
-    this.source = source;
+    this.bytes = bytes;
+    this.source = latin1Of(bytes);
+    this.text = text;
     this.raw = raw;
-    this.shown(raw, source);
+    this.shown(raw, this.source, text);
     for (const listener of this.listeners) listener(this.latest());
     this.compiledAt = performance.now();
   }

@@ -1,5 +1,6 @@
-// The WebAssembly compiler behind a plain function: the source goes in as
-// a string of one character per byte, the result comes out as the CLI's
+// The WebAssembly compiler behind a plain function: the source and the
+// file name go in as bytes (a Uint8Array, or a string of one character
+// per byte), the result comes out as the CLI's
 // stdout, status and files plus the viewer data. The module is the
 // classic script compiler.js that the build puts beside the page.
 
@@ -29,11 +30,12 @@ export async function loadCompiler() {
     const at = module._explorer_ints(which) >> 2;
     return Array.from(module.HEAP32.subarray(at, at + module._explorer_ints_size(which)));
   };
-  // Calls `entry` with the source's bytes, their length and the name, each
-  // in the module's memory for the call only; returns what it returns.
+  // Calls `entry` with the source's bytes, their length and the name (each
+  // a string of one character per byte or a Uint8Array), each in the
+  // module's memory for the call only; returns what it returns.
   const callWith = (source, name, entry) => {
-    const sourceBytes = bytesOf(source);
-    const nameBytes = bytesOf(name);
+    const sourceBytes = typeof source === 'string' ? bytesOf(source) : source;
+    const nameBytes = typeof name === 'string' ? bytesOf(name) : name;
     const sourcePtr = module._malloc(sourceBytes.length + 1);
     const namePtr = module._malloc(nameBytes.length + 1);
     module.HEAPU8.set(sourceBytes, sourcePtr);

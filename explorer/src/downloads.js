@@ -1,7 +1,9 @@
 // The download buttons: each saves one output file of the latest compile
-// (.out, .lst, .t3) under the name the compiler gave it, and is disabled
-// while the compile wrote no such file.
+// (.out, .lst, .t3), byte for byte as the CLI writes it, under the name
+// the compiler gave it (its bytes read as UTF-8, as the file name was
+// typed), and is disabled while the compile wrote no such file.
 import { bytesOf } from './compiler.js';
+import { bytesOfLatin1, textOfBytes } from './source_text.js';
 
 const buttons = [['save-out', 'out'], ['save-lst', 'lst'], ['save-t3', 't3']];
 
@@ -26,6 +28,7 @@ function download(raw, file) {
   setTimeout(() => URL.revokeObjectURL(link.href), 1000);
 }
 
+// The last part of a path (one character per byte), as text.
 function baseName(path) {
-  return path.split('/').pop() || path;
+  return textOfBytes(bytesOfLatin1(path.split('/').pop() || path)).text;
 }

@@ -12,6 +12,7 @@ import { Decoration } from '@codemirror/view';
 import { HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
 import { language } from './lang.js';
+import { foldLineEnds } from './source_text.js';
 
 const setLines = StateEffect.define();
 const lineClasses = StateField.define({
@@ -43,8 +44,12 @@ export function createEditor(parent, on, extensions = []) {
       doc: '',
       extensions: [
         basicSetup, language, syntaxHighlighting(highlightStyle), lineClasses,
-        // Only "\n" ends a line, so that a CR stays in the source as typed.
+        // Only "\n" ends a line, so that a lone CR stays in the source as
+        // it came; a CR LF pair, which the compiler reads as one line end,
+        // comes into the editor as "\n" (source_text.js folds opened
+        // files and links, this filter pasted text).
         EditorState.lineSeparator.of('\n'),
+        EditorView.clipboardInputFilter.of(text => foldLineEnds(text)),
         EditorView.updateListener.of(update => {
           if (update.docChanged) on.change();
           if (update.selectionSet && !update.docChanged && update.view.hasFocus) {

@@ -8,12 +8,15 @@
 //   messages.js      status, the compiler's message, problems, notes
 //   downloads.js, open_file.js, display.js, tip.js   the header's controls
 //   announce.js      the live region that screen readers speak from
-//   link.js          the source (and the run panel's fields) in the address
+//   link.js, page_link.js   the source, file name and panes in the address
+//   source_text.js   the bytes compiled for the editor's text, and back
 //   layout.js        columns and splitters, tabs on a narrow page, printing
 //   compile_view/    the compiler at work step by step, and the syntax tree
 // For tests and tools, window.explorer holds the latest public result
-// (result), the number of compiles (compiles) and the page (page: its
-// editor and the source last compiled).
+// (result), the number of compiles (compiles), what was wrong with the
+// address (linkError: a sentence, null when it could be read), the trace
+// of the source last compiled (compileTrace()) and the page (page: its
+// editor, and the source last compiled as bytes and as the editor's text).
 import { loadCompiler, publicResult } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
 import { CompileLoop } from './compile_loop.js';
@@ -24,7 +27,9 @@ import { bindDownloads, enableDownloads } from './downloads.js';
 import { bindOpen } from './open_file.js';
 import { bindDisplay, bindTheme } from './display.js';
 import { bindTips, showTip } from './tip.js';
-import { readLink, LinkWriter } from './link.js';
+import { PageLink } from './page_link.js';
+import { textOfBytes, compiledBytes, bytesOfLatin1 } from './source_text.js';
+import { limits } from './generated/facts.js';
 import { mountRunPanel } from './run/panel.js';
 import { bindLayout } from './layout.js';
 import { mountCompileView } from './compile_view/pane.js';
@@ -42,10 +47,23 @@ main() {
 }
 `;
 
+// What the page says of a source that is not UTF-8, from a file or a link.
+const bytesNote = from => (from === 'link'
+  ? 'The source in this link is not UTF-8 text: each byte is shown as one character, and the page compiles the link\'s own bytes. '
+  : 'This file is not UTF-8 text: each byte is shown as one character, and the page compiles the file\'s own bytes. ') +
+  'A character you type that no single byte stands for (one after ÿ) is compiled as its UTF-8 bytes.';
+
 function createPage(compiler) {
   let highlighter = null;
+  let loading = false;
+  // How the editor's text becomes bytes (source_text.js): 'utf8', or
+  // 'bytes' while it holds a source that is not UTF-8.
+  let kind = 'utf8';
   const editor = createEditor($('editor'), {
-    change: () => loop.schedule(),
+    change: () => {
+      if (!loading) link.edited();
+      loop.schedule();
+    },
     cursorLine: n => highlighter.fromSource(n),
     hoverLine: n => highlighter.fromSource(n),
     leave: () => highlighter.clear(),
@@ -59,48 +77,73 @@ function createPage(compiler) {
   layout = bindLayout($, () => editor.state.doc.toString(), () => outputs.all());
   highlighter = new Highlighter(editor, () => outputs.all());
   const messages = new Messages($);
-  const link = new LinkWriter();
+  const link = new PageLink($);
   const fileName = () => $('name').value || 'prog.c';
 
   const loop = new CompileLoop(compiler, {
-    text: () => editor.state.doc.toString(),
+    // A source past the compiler's limit is refused whole: only as much
+    // of it as decides that is encoded (source_text.js compiledBytes).
+    source() {
+      const doc = editor.state.doc;
+      const most = 2 * limits.sourceBytes + 2;
+      const text = doc.length > most ? doc.sliceString(0, most) : doc.toString();
+      return { bytes: compiledBytes(text, kind, limits.sourceBytes), text };
+    },
     name: fileName,
     status: text => messages.failed(text),
-    shown(raw, source) {
+    shown(raw, source, text) {
       highlighter.reset(raw);
-      outputs.show(raw, source);
+      outputs.show(raw, text);
       highlighter.setProblemLines(messages.show(raw, source));
       outputs.markProblems();
       highlighter.paint();
       enableDownloads($, raw);
       window.explorer.result = publicResult(raw);
       window.explorer.compiles += 1;
-      link.set({ code: source });
+      link.compiled(loop.bytes, fileName());
     },
   });
 
-  const load = (source, name) => {
+  // Puts bytes (Uint8Array) into the editor, as text or byte for byte;
+  // from: 'file' or 'link'.
+  const load = (bytes, name, from = 'file') => {
     if (name) $('name').value = name;
-    replaceText(editor, source);
+    const shown = textOfBytes(bytes);
+    kind = shown.kind;
+    $('text-note').textContent = kind === 'bytes' ? bytesNote(from) : '';
+    $('text-note').hidden = kind !== 'bytes';
+    loading = true;
+    try {
+      replaceText(editor, shown.text);
+    } finally {
+      loading = false;
+    }
     loop.now();
   };
 
   bindOpen($, load);
-  $('name').addEventListener('input', () => loop.schedule());
+  $('name').addEventListener('input', () => {
+    link.edited();
+    loop.schedule();
+  });
   bindDownloads($, () => loop.raw);
   bindDisplay($, () => {
     outputs.remeasure();
     editor.requestMeasure();
   });
   bindTips($('tip'));
+  // The address changed by hand: read again.
   window.addEventListener('hashchange', () => {
-    const code = readLink(location.hash).code;
-    if (code !== null && code !== editor.state.doc.toString()) load(code);
+    const opened = link.open(location.hash);
+    const name = opened.name || (opened.code !== null ? fileName() : null);
+    if (opened.code !== null && (opened.code !== loop.source || name !== fileName())) load(bytesOfLatin1(opened.code), name, 'link');
   });
 
   return {
-    editor, load,
+    editor, link, compiler,
+    load: (source, name, from) => load(typeof source === 'string' ? new TextEncoder().encode(source) : source, name, from),
     get source() { return loop.source; },
+    get text() { return loop.text; },
     latest: () => loop.latest(),
     onCompile: listener => loop.onCompile(listener),
     markSource: (cls, lines, scroll) => highlighter.markSource(cls, lines, scroll),
@@ -110,15 +153,16 @@ function createPage(compiler) {
 }
 
 async function start() {
-  window.explorer = { result: null, compiles: 0 };
+  window.explorer = { result: null, compiles: 0, linkError: null };
   bindTheme($('theme'));
   const compiler = await loadCompiler();
   const page = createPage(compiler);
   window.explorer.page = page;
-  // The trace of the editor's current source.
-  window.explorer.compileTrace = async () => compiler.trace(page.editor.state.doc.toString(), $('name').value || 'prog.c');
-  const initial = readLink(location.hash).code;
-  page.load(initial === null ? starter : initial, 'prog.c');
+  // The trace of the source last compiled, its bytes as the compile read them.
+  window.explorer.compileTrace = async () => compiler.trace(page.source, $('name').value || 'prog.c');
+  const opened = page.link.open(location.hash, true);
+  const name = opened.name || 'prog.c';
+  page.load(opened.code === null ? starter : bytesOfLatin1(opened.code), name, 'link');
   mountRunPanel({
     container: $('run-panel'),
     editor: page.editor,

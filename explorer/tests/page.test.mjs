@@ -29,7 +29,7 @@ async function typeAtEnd(page, text) {
   await page.keyboard.type(text);
   await compiledAfter(page, count);
   // Typing goes on compiling until the last key's debounce has passed.
-  await page.waitForFunction(t => window.explorer.page.source.endsWith(t), {}, text);
+  await page.waitForFunction(t => window.explorer.page.text.endsWith(t), {}, text);
 }
 
 test('the page opens from file:// and compiles with no console error', async () => {
@@ -75,26 +75,32 @@ test('the fragment holds the source in base64url and a link reopens it', async (
   const { page } = await openPage(browser);
   await chooseExample(page, 'swap.c');
   await typeAtEnd(page, '\n// é\tend');
+  // The bytes compiled: "é" as UTF-8.
   const source = await page.evaluate(() => window.explorer.page.source);
-  // The address follows the typing (at most every 250 ms).
-  await page.waitForFunction(h => location.hash === h, { timeout: 2000 }, fragmentOf(source));
+  assert.ok(source.endsWith('\n// \xc3\xa9\tend'));
+  const text = await page.evaluate(() => window.explorer.page.editor.state.doc.toString());
+  // The address follows the typing (at most every 250 ms), with the file name.
+  await page.waitForFunction(h => location.hash === h, { timeout: 2000 }, fragmentOf(source, '&name=swap.c'));
   const hash = await page.evaluate(() => location.hash);
-  assert.match(hash.slice('#code='.length), /^[A-Za-z0-9_-]+$/, 'base64url without padding');
+  assert.match(hash.slice('#code='.length, hash.indexOf('&')), /^[A-Za-z0-9_-]+$/, 'base64url without padding');
   const result = await page.evaluate(() => window.explorer.result);
   await page.close();
 
   const { page: again, problems } = await openPage(browser, hash);
-  assert.equal(await again.evaluate(() => window.explorer.page.editor.state.doc.toString()), source);
+  assert.equal(await again.evaluate(() => window.explorer.page.editor.state.doc.toString()), text);
+  assert.equal(await again.$eval('#name', el => el.value), 'swap.c');
   assert.deepEqual(await again.evaluate(() => window.explorer.result), result);
   assert.deepEqual(problems, []);
   await again.close();
 });
 
-test('a link keeps every byte: CR, NUL, bytes above 127', async () => {
-  const source = 'main() {\r\n  print("\xe9\x80", 1);\r\n}\r\n// \x00 \x7f';
+test('a link keeps every byte: CR, NUL, bytes above 127 (not UTF-8: one character each)', async () => {
+  const source = 'main() {\r\n  print("\xe9\x80", 1);\r\n}\r\n// \x00 \x7f\r';
   const { page, problems } = await openPage(browser, fragmentOf(source));
-  assert.equal(await page.evaluate(() => window.explorer.page.source), source);
-  assert.equal(await page.evaluate(() => window.explorer.page.editor.state.doc.toString()), source);
+  // CR LF is a line end in the editor, which the compiler reads alike; a lone CR stays.
+  const folded = source.replace(/\r\n/g, '\n');
+  assert.equal(await page.evaluate(() => window.explorer.page.source), folded);
+  assert.equal(await page.evaluate(() => window.explorer.page.editor.state.doc.toString()), folded);
   const t3 = await page.evaluate(() => window.explorer.result.files.t3);
   assert.ok(t3.includes('#233') && t3.includes('#128'), 'the bytes of the string are 233 and 128');
   assert.deepEqual(problems, []);
