@@ -185,7 +185,10 @@ test('the splitters move by pointer and by keys, and the widths come back after 
   await page.close();
 });
 
-const boxes = page => page.$$eval('[data-toggle]', els => Object.fromEntries(els.map(e => [e.dataset.toggle, [e.checked, e.disabled]])));
+// The boxes of the views the interleaved view stands for, its own and the run panel's.
+const boxes = page => page.$$eval('[data-toggle]', els => Object.fromEntries(els
+  .filter(e => ['view-lst', 'view-t3', 'view-obj', 'view-mix', 'run-panel'].includes(e.dataset.toggle))
+  .map(e => [e.dataset.toggle, [e.checked, e.disabled]])));
 
 test('the interleaved view stands in place of the listing, assembly and object file', async () => {
   const { page, problems } = await fresh({ width: 1280, height: 720 });

@@ -2,8 +2,6 @@
 // by the view, and its marks in the editor. Sizes follow the page's text
 // size, colours its theme.
 export const compileViewCss = `
-#compile-pane { flex: 1.2 1 0; }
-#tree-pane { flex: 0.8 1 0; }
 .compile-view, .compile-tree { overflow: auto; padding: 0 0.5em 0.5em; font-size: 1em; }
 .compile-view h2, .compile-tree h2 { margin: 0 -0.5em 0.3em; }
 .cv-controls { position: sticky; top: 0; z-index: 1; background: var(--bg); padding-bottom: 0.3em; border-bottom: 1px solid var(--border); }
