@@ -6,13 +6,16 @@
 //   outputs.js       the listing, assembly, object file and interleaved views
 //   highlight.js     colours per source line, counterparts across views
 //   messages.js      status, the compiler's message, problems, notes
+//   mark_words.js, editor_mark.js   where to act on a fatal error
+//   help.js          the help overlay and the first visit's hint
 //   downloads.js, open_file.js, display.js, tip.js   the header's controls
 //   announce.js      the live region that screen readers speak from
 //   link.js          the source (and the run panel's fields) in the address
 //   layout.js        columns and splitters, tabs on a narrow page, printing
 // For tests and tools, window.explorer holds the latest public result
-// (result), the number of compiles (compiles) and the page (page: its
-// editor and the source last compiled).
+// (result), the number of compiles (compiles), the compiler's mark
+// (mark: {line, column, text} or null), the notes shown (notes) and the
+// page (page: its editor and the source last compiled).
 import { loadCompiler, publicResult } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
 import { CompileLoop } from './compile_loop.js';
@@ -26,6 +29,9 @@ import { bindTips, showTip } from './tip.js';
 import { readLink, LinkWriter } from './link.js';
 import { mountRunPanel } from './run/panel.js';
 import { bindLayout } from './layout.js';
+import { markOf } from './mark_words.js';
+import { errorMarkField, showErrorMark } from './editor_mark.js';
+import { bindHelp } from './help.js';
 
 const $ = id => document.getElementById(id);
 
@@ -47,7 +53,7 @@ function createPage(compiler) {
     cursorLine: n => highlighter.fromSource(n),
     hoverLine: n => highlighter.fromSource(n),
     leave: () => highlighter.clear(),
-  });
+  }, [errorMarkField]);
   let layout = null;
   const outputs = new Outputs($, (view, n, how) => {
     highlighter.fromView(view, n);
@@ -65,11 +71,17 @@ function createPage(compiler) {
     name: fileName,
     status: text => messages.failed(text),
     shown(raw, source) {
+      const lines = source.split('\n');
+      const mark = markOf(raw, n => lines[n - 1] ?? '');
       highlighter.reset(raw);
+      highlighter.setMarkLine(mark ? mark.line : 0);
       outputs.show(raw, source);
-      highlighter.setProblemLines(messages.show(raw, source));
+      highlighter.setProblemLines(messages.show(raw, source, mark));
       outputs.markProblems();
       highlighter.paint();
+      showErrorMark(editor, mark, raw.errorMark);
+      window.explorer.mark = mark;
+      window.explorer.notes = messages.notes;
       enableDownloads($, raw);
       window.explorer.result = publicResult(raw);
       window.explorer.compiles += 1;
@@ -91,6 +103,10 @@ function createPage(compiler) {
     editor.requestMeasure();
   });
   bindTips($('tip'));
+  bindHelp($, name => {
+    $('examples').value = name;
+    $('examples').dispatchEvent(new Event('change'));
+  }, new Set([...$('examples').options].map(o => o.value)));
   window.addEventListener('hashchange', () => {
     const code = readLink(location.hash).code;
     if (code !== null && code !== editor.state.doc.toString()) load(code);
@@ -107,7 +123,7 @@ function createPage(compiler) {
 }
 
 async function start() {
-  window.explorer = { result: null, compiles: 0 };
+  window.explorer = { result: null, compiles: 0, mark: null, notes: [] };
   bindTheme($('theme'));
   const compiler = await loadCompiler();
   const page = createPage(compiler);
