@@ -32,7 +32,7 @@ export function markOf(raw, lineText) {
       : `${capital(what)} belongs ${place}, where the mark stands.`;
     return { line, column, text };
   }
-  const length = mark.length > 1 ? `, ${mark.length} characters` : '';
+  const length = mark.length > 1 ? ` (${mark.length} characters)` : '';
   return { line, column, text: `The compiler stopped at the token marked on line ${line}, column ${column}${length}.` };
 }
 
