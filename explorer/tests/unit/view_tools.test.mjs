@@ -79,7 +79,7 @@ test('the words of a mark: where the token belongs and where the compiler notice
   });
   assert.equal(of("line 1 near 'x' : missing tkIDENTIFIER\n", { kind: 'expectedAfterPrevious', line: 1, column: 11, length: 0 }).text,
     'A name belongs on line 1, after `=`, where the mark stands.');
-  assert.equal(of("line 1 near 'x' : missing tkWHAT\n", { kind: 'expectedAfterPrevious', line: 1, column: 8, length: 0 }).text,
+  assert.equal(of("line 1 near 'x' : missing tkWHAT\n", { kind: 'expectedAfterPrevious', line: 1, column: 9, length: 0 }).text,
     'The missing token belongs on line 1, after `x`, where the mark stands.');
   assert.equal(of('lex error token length = 0\n', { kind: 'atToken', line: 4, column: 7, length: 1 }).text,
     'The compiler stopped at the token marked on line 4, column 7.');
