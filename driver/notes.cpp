@@ -218,10 +218,14 @@ void find_defined_twice(const Symbols& symbols, const ParseFacts& facts, Finding
 
 std::string unassigned_text(int line, const std::vector<std::string>& names) {
     bool one = names.size() == 1;
+    // A frame lies on the stack wherever the calls before it left the top,
+    // so its words hold what any earlier call stored there.
     return listed(names) + (one ? " is" : " are") + " read on line " + std::to_string(line) +
-           " before anything is assigned to " + (one ? "it: it holds" : "them: they hold") +
-           " whatever the last call of this function left in " + (one ? "its frame word" : "their frame words") +
-           " (0 on the first call).";
+           " before anything is assigned to " +
+           (one ? "it: its frame word holds what an earlier call (of any function) left at that address, 0 if no call "
+                  "used it yet."
+                : "them: their frame words hold what earlier calls (of any function) left at those addresses, 0 where "
+                  "no call used them yet.");
 }
 
 std::string complement_text(const std::vector<std::string>& items) {

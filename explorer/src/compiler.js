@@ -92,11 +92,14 @@ export async function loadCompiler() {
 }
 
 // The part of a result that outside tools read: status, stdout and the
-// files as the CLI would leave them.
+// files as the CLI would leave them, and the compiler's mark of a fatal
+// error and its learner notes.
 export function publicResult(raw) {
   return {
     status: raw.status,
     stdout: raw.stdout,
+    errorMark: raw.errorMark ?? null,
+    notes: raw.notes ?? [],
     files: {
       out: raw.out === null ? null : bytesOf(raw.out),
       lst: raw.lst,

@@ -1,6 +1,20 @@
-// Plain words for the compiler's messages, and the notes for learners that
-// the page adds beside them (never part of the compiler's output).
+// Plain words for the compiler's messages, and the notes for learners: the
+// compiler's own and those the page adds from the result (neither part of
+// the compiler's printed output).
 import { limits, problems } from './generated/facts.js';
+import { instructions, localOpcodes } from './code_facts.js';
+
+// What each "missing" message wanted, as the learner types it.
+export const tokenWords = {
+  tkEQ: 'the "="',
+  tkSEMICOLON: 'the ";"',
+  tkLPAREN: 'the "("',
+  tkRPAREN: 'the ")"',
+  tkRBRACE: 'the "}"',
+  tkRBRACKET: 'the "]"',
+  tkIDENTIFIER: 'a name',
+  tkNUMBER: 'a number',
+};
 
 const missing = {
   tkEQ: 'an "=" was expected',
@@ -62,62 +76,27 @@ export const problemWords = {
 };
 
 // The source with comments and strings blanked out, each character of
-// them a space: names, numbers and braces in it are the program's own, at
-// the same indices and on the same lines as in the source.
+// them a space: numbers in it are the program's own, at the same indices
+// and on the same lines as in the source.
 function blanked(source) {
   return source.replace(/\/\/[^\n]*/g, m => ' '.repeat(m.length)).replace(/"[^"\n]*"/g, m => ' '.repeat(m.length));
 }
 
-// Top-level function definitions in a blanked text: name, line and the
-// index of the name.
-function definitions(text) {
-  const found = [];
-  let depth = 0;
-  const token = /[A-Za-z_]\w*|[{}]|\S/g;
-  let m;
-  while ((m = token.exec(text)) !== null) {
-    if (m[0] === '{') ++depth;
-    else if (m[0] === '}') depth = Math.max(0, depth - 1);
-    else if (depth === 0 && /^[A-Za-z_]/.test(m[0])) {
-      const rest = text.slice(token.lastIndex).match(/^\s*\(([^)]*)\)\s*\{/);
-      if (rest) found.push({ name: m[0].slice(0, limits.nameCharacters), line: lineAt(text, m.index), index: m.index });
-    }
-  }
-  return found;
-}
-
-// The line (from 1) of an index into text; the line starts of the last
-// text asked about are kept.
-const starts = { text: null, list: [] };
+// The line (from 1) of an index into text.
 function lineAt(text, index) {
-  if (starts.text !== text) {
-    starts.text = text;
-    starts.list = [0];
-    for (let i = text.indexOf('\n'); i >= 0; i = text.indexOf('\n', i + 1)) starts.list.push(i + 1);
-  }
-  let low = 0;
-  let high = starts.list.length - 1;
-  while (low < high) {
-    const mid = (low + high + 1) >> 1;
-    if (starts.list[mid] <= index) low = mid;
-    else high = mid - 1;
-  }
-  return low + 1;
+  let line = 1;
+  for (let i = text.indexOf('\n'); i >= 0 && i < index; i = text.indexOf('\n', i + 1)) ++line;
+  return line;
 }
 
-// The braces and body of the definition that starts at index `start`.
-function bodyOf(text, start) {
-  const open = text.indexOf('{', start);
-  if (open < 0) return '';
-  let depth = 0;
-  for (let i = open; i < text.length; ++i) {
-    if (text[i] === '{') ++depth;
-    else if (text[i] === '}' && --depth === 0) return text.slice(open, i + 1);
-  }
-  return text.slice(open);
-}
+// The source line of a code position (0 for none).
+const lineOf = (result, position) => (result.lineOfPosition || [])[position] || 0;
 
-// Notes for learners on a result: [{line, text}], line 0 for the program.
+// Notes for learners on a result: [{line, text}], line 0 for the program,
+// in line order. The compiler's own notes (result.notes) come with the
+// page's: those on its symbols and code (main, functions never defined,
+// locals named like a later global) and those on the text the compiler
+// never sees whole (a source over the limit, numbers past 16 bits).
 export function notes(source, result, sourceLimit = limits.sourceBytes) {
   const list = [];
   // The compiler keeps a CR LF as one line end, so it counts them as one.
@@ -126,57 +105,65 @@ export function notes(source, result, sourceLimit = limits.sourceBytes) {
     list.push({ line: 0, text: `The source is longer than the ${sourceLimit} bytes the compiler accepts: it refuses the whole source, so shorten it.` });
   }
   const functions = result.functions || [];
-  const text = blanked(source.slice(0, sourceLimit));
-  const defs = definitions(text);
   if (result.lineOfPosition && result.lineOfPosition.length && !functions.some(f => f.name === 'main' && f.position > 0)) {
     list.push({ line: 0, text: 'There is no main: the start-up call goes to position 0.' });
   }
-  for (const f of functions) {
-    if (f.position === 0 && f.name !== 'main') {
-      list.push({ line: firstUse(text, f.name), text: `${f.name} is called but never defined: the call goes to position 0.` });
+  const code = instructions(result.out);
+  undefinedCalls(result, code, list);
+  shadowedGlobals(result, code, list);
+  numberNotes(blanked(source.slice(0, sourceLimit)), list);
+  for (const n of result.notes || []) list.push({ line: n.line, text: n.text });
+  // Once each, by line (the sort keeps the order within a line).
+  const seen = new Set();
+  const once = list.filter(n => {
+    const key = `${n.line}\n${n.text}`;
+    if (seen.has(key)) return false;
+    seen.add(key);
+    return true;
+  });
+  return once.sort((a, b) => a.line - b.line);
+}
+
+// Functions called but never defined: their calls go to position 0. The
+// code does not say which of them a call names, so with one such function
+// its note stands on the line of its first call; with more, one note
+// names them all on the line of the first call of any of them.
+function undefinedCalls(result, code, list) {
+  const names = (result.functions || []).filter(f => f.position === 0 && f.name !== 'main').map(f => f.name);
+  if (!names.length) return;
+  const call = code.find(i => i.name === 'Call' && i.operands[0] === 0);
+  const line = call ? lineOf(result, call.position) : 0;
+  list.push({
+    line,
+    text: names.length === 1
+      ? `${names[0]} is called but never defined: the call goes to position 0.`
+      : `${listed(names)} are called but never defined: their calls go to position 0.`,
+  });
+}
+
+// A local with the name of a global: the global was declared below the
+// function, so the name was a local's when the function was read. The
+// note stands on the line of the local's first use.
+function shadowedGlobals(result, code, list) {
+  const globals = new Set((result.globals || []).map(g => g.name));
+  const starts = (result.functions || []).map(f => f.position).filter(p => p > 0).sort((a, b) => a - b);
+  for (const f of result.functions || []) {
+    if (f.position === 0) continue;
+    const end = starts.find(p => p > f.position) ?? Infinity;
+    for (const local of f.locals.slice(f.parameters)) {
+      if (!globals.has(local.name)) continue;
+      const use = code.find(i => i.position > f.position && i.position < end && localOpcodes.has(i.name) && i.operands[0] === local.offset);
+      list.push({
+        line: use ? lineOf(result, use.position) : lineOf(result, f.position),
+        text: `${local.name} is a local of ${f.name}: the global ${local.name} is declared below this function.`,
+      });
     }
   }
-  const seen = new Map();
-  for (const d of defs) {
-    if (seen.has(d.name)) list.push({ line: d.line, text: `${d.name} is defined twice (first on line ${seen.get(d.name)}).` });
-    else seen.set(d.name, d.line);
-  }
-  localNotes(text, result, defs, list);
-  numberNotes(text, list);
-  return list;
 }
 
-function localNotes(text, result, defs, list) {
-  const globals = new Set((result.globals || []).map(g => g.name));
-  for (const f of result.functions || []) {
-    const def = defs.find(d => d.name === f.name);
-    if (!def) continue;
-    const body = bodyOf(text, def.index);
-    const bodyStart = text.indexOf('{', def.index);
-    f.locals.slice(f.parameters).forEach(local => {
-      const use = new RegExp(`(^|[^\\w])(${escape(local.name)})(?!\\w)`).exec(body);
-      if (!use) return;
-      const at = use.index + use[1].length;
-      const line = lineAt(text, bodyStart + at);
-      if (globals.has(local.name)) {
-        list.push({ line, text: `${local.name} is a local of ${f.name}: the global ${local.name} is declared below this function.` });
-      }
-      const after = body.slice(at + local.name.length);
-      const before = body.slice(0, at);
-      if (!/^\s*=(?!=)/.test(after) && !/&\s*$/.test(before)) {
-        list.push({ line, text: `${local.name} became a local of ${f.name} here and is read before anything is assigned to it.` });
-      }
-    });
-  }
-}
-
-function escape(name) {
-  return name.replace(/[^\w]/g, '\\$&');
-}
-
-function firstUse(source, name) {
-  const m = new RegExp(`(^|[^\\w])${escape(name)}\\s*\\(`).exec(source);
-  return m ? lineAt(source, m.index + m[1].length) : 0;
+// "a", "a and b", "a, b and c".
+function listed(items) {
+  return items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`;
 }
 
 function numberNotes(text, list) {

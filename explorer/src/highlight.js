@@ -18,6 +18,7 @@ export class Highlighter {
     this.raw = null;
     this.positionsOfLine = new Map();
     this.problemLines = new Set();
+    this.markLine = 0;
     this.sourceMarks = new Map();  // class -> Set of source lines
     this.key = null;
     this.highlighted = null;
@@ -36,6 +37,11 @@ export class Highlighter {
     this.problemLines = lines;
   }
 
+  // The line of the compiler's mark (0 for none).
+  setMarkLine(line) {
+    this.markLine = line;
+  }
+
   // The editor's line classes.
   paint() {
     const raw = this.raw;
@@ -43,6 +49,7 @@ export class Highlighter {
       const classes = [];
       if (raw && this.positionsOfLine.has(n)) classes.push(colourClass(n));
       if (raw && raw.errorLine === n) classes.push('cm-error-line');
+      if (this.markLine === n) classes.push('cm-mark-line');
       if (this.problemLines.has(n)) classes.push('cm-problem-line');
       for (const [cls, lines] of this.sourceMarks) if (lines.has(n)) classes.push(cls);
       return classes;

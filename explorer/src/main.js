@@ -6,6 +6,8 @@
 //   outputs.js       the listing, assembly, object file and interleaved views
 //   highlight.js     colours per source line, counterparts across views
 //   messages.js      status, the compiler's message, problems, notes
+//   mark_words.js, editor_mark.js   where to act on a fatal error
+//   help.js          the help overlay and the first visit's hint
 //   downloads.js, open_file.js, display.js, tip.js   the header's controls
 //   announce.js      the live region that screen readers speak from
 //   link.js, page_link.js   the source, file name and panes in the address
@@ -14,9 +16,11 @@
 //   compile_view/    the compiler at work step by step, and the syntax tree
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles), what was wrong with the
-// address (linkError: a sentence, null when it could be read), the trace
-// of the source last compiled (compileTrace()) and the page (page: its
-// editor, and the source last compiled as bytes and as the editor's text).
+// address (linkError: a sentence, null when it could be read), the
+// compiler's mark (mark: {line, column, text} or null), the notes shown
+// (notes), the trace of the source last compiled (compileTrace()) and the
+// page (page: its editor, and the source last compiled as bytes and as
+// the editor's text).
 import { loadCompiler, publicResult } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
 import { CompileLoop } from './compile_loop.js';
@@ -33,6 +37,9 @@ import { limits } from './generated/facts.js';
 import { mountRunPanel } from './run/panel.js';
 import { bindLayout } from './layout.js';
 import { mountCompileView } from './compile_view/pane.js';
+import { markOf } from './mark_words.js';
+import { errorMarkField, showErrorMark } from './editor_mark.js';
+import { bindHelp } from './help.js';
 
 const $ = id => document.getElementById(id);
 
@@ -67,7 +74,7 @@ function createPage(compiler) {
     cursorLine: n => highlighter.fromSource(n),
     hoverLine: n => highlighter.fromSource(n),
     leave: () => highlighter.clear(),
-  });
+  }, [errorMarkField]);
   let layout = null;
   const outputs = new Outputs($, (view, n, how) => {
     highlighter.fromView(view, n);
@@ -92,11 +99,17 @@ function createPage(compiler) {
     name: fileName,
     status: text => messages.failed(text),
     shown(raw, source, text) {
+      const lines = source.split('\n');
+      const mark = markOf(raw, n => lines[n - 1] ?? '');
       highlighter.reset(raw);
+      highlighter.setMarkLine(mark ? mark.line : 0);
       outputs.show(raw, text);
-      highlighter.setProblemLines(messages.show(raw, source));
+      highlighter.setProblemLines(messages.show(raw, source, mark));
       outputs.markProblems();
       highlighter.paint();
+      showErrorMark(editor, mark, raw.errorMark);
+      window.explorer.mark = mark;
+      window.explorer.notes = messages.notes;
       enableDownloads($, raw);
       window.explorer.result = publicResult(raw);
       window.explorer.compiles += 1;
@@ -132,6 +145,10 @@ function createPage(compiler) {
     editor.requestMeasure();
   });
   bindTips($('tip'));
+  bindHelp($, name => {
+    $('examples').value = name;
+    $('examples').dispatchEvent(new Event('change'));
+  }, new Set([...$('examples').options].map(o => o.value)));
   // The address changed by hand: read again.
   window.addEventListener('hashchange', () => {
     const opened = link.open(location.hash);
@@ -153,7 +170,7 @@ function createPage(compiler) {
 }
 
 async function start() {
-  window.explorer = { result: null, compiles: 0, linkError: null };
+  window.explorer = { result: null, compiles: 0, linkError: null, mark: null, notes: [] };
   bindTheme($('theme'));
   const compiler = await loadCompiler();
   const page = createPage(compiler);

@@ -1,7 +1,8 @@
 // The messages under the editor: the compiler's status and what it
-// printed (its fatal message, with an explanation in plain words), the
-// code generator's problems by source line, and the learner's notes that
-// the page adds from reading the result (explain.js).
+// printed (its fatal message, with an explanation in plain words and the
+// words of its mark: where to act), the code generator's problems by
+// source line, and the learner's notes (the compiler's and the page's,
+// explain.js).
 import { explain, notes, problemWords } from './explain.js';
 import { sourceLineOf } from './view_lines.js';
 import { Announcer } from './announce.js';
@@ -38,9 +39,10 @@ export class Messages {
     this.announcer.say(text);
   }
 
-  // Shows the messages of a result; returns the source lines of its
-  // problems.
-  show(raw, source) {
+  // Shows the messages of a result and the words of its mark (mark_words.js,
+  // or null); returns the source lines of its problems. The notes shown
+  // stay in this.notes.
+  show(raw, source, mark = null) {
     const $ = this.$;
     $('status').textContent = `status ${raw.status}`;
     $('status').className = raw.status === 0 ? 'ok' : 'failed';
@@ -49,6 +51,8 @@ export class Messages {
     const explanation = explain(raw.stdout);
     $('explanation').textContent = explanation;
     $('explanation').hidden = !explanation;
+    $('mark-words').textContent = mark ? mark.text : '';
+    $('mark-words').hidden = !mark;
     const problems = $('problems');
     problems.replaceChildren();
     const problemLines = new Set();
@@ -59,7 +63,8 @@ export class Messages {
     }
     problems.hidden = raw.problems.length === 0;
     const list = $('notes-list');
-    list.replaceChildren(...notes(source, raw).map(n => item(n.line ? `line ${n.line}: ${n.text}` : n.text)));
+    this.notes = notes(source, raw);
+    list.replaceChildren(...this.notes.map(n => item(n.line ? `line ${n.line}: ${n.text}` : n.text)));
     $('notes').hidden = list.children.length === 0;
     this.announcer.say(summary(raw));
     return problemLines;

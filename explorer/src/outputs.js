@@ -5,9 +5,16 @@
 // its box is ticked; their boxes wait, unchanged, until it is unticked.
 // It is built only when it is shown: a compile while it is hidden
 // leaves it a function that builds it, called when its box is ticked.
+// Each view has a bar of tools (view_bar.js): search, and for the
+// assembly and interleaved views a filter of comments and labels. Calls
+// and jumps in the listing and assembly link to where they lead
+// (view_tools.js). Marks from outside name lines of the whole listing or
+// assembly; they are shown on the lines the filter leaves.
 import { LineView } from './views.js';
 import { shownPanes, replacedByInterleaved } from './panes.js';
 import { listingLines, assemblyLines, objectViewLines, interleavedLines } from './view_lines.js';
+import { labelsOf, listingTarget, assemblyTarget, withTarget, filteredOut, definitionOf } from './view_tools.js';
+import { ViewBar } from './view_bar.js';
 
 export class Outputs {
   // elementOf(id): the page's element; onLine(view, n, how) when the mouse
@@ -19,8 +26,22 @@ export class Outputs {
     this.onMixShown = onMixShown;
     this.onLayout = onLayout;
     this.views = {};
+    this.bars = {};
+    this.full = { lst: [], t3: [], obj: [], mix: [] };
+    this.labels = new Map();
+    this.hide = { t3: false, mix: false };
+    this.requested = new Map();  // 'name cls' -> lines asked for
     for (const name of ['lst', 't3', 'obj', 'mix']) {
-      this.views[name] = new LineView(name, elementOf(`lines-${name}`), onLine);
+      const view = new LineView(name, elementOf(`lines-${name}`), onLine);
+      this.views[name] = view;
+      this.bars[name] = new ViewBar(view, elementOf(`view-${name}`), name in this.hide ? on => this.setFilter(name, on) : null);
+      view.element.addEventListener('keydown', event => {
+        if (event.key === 'Enter' && !event.ctrlKey && !event.altKey && this.goTo(view, view.cursor)) event.preventDefault();
+      });
+      view.element.addEventListener('click', event => {
+        const row = event.target.closest?.('.goto') && event.target.closest('.ln');
+        if (row) this.goTo(view, Number(row.dataset.n));
+      });
     }
     this.mixLines = null;
     this.boxes = [...document.querySelectorAll('[data-toggle]')];
@@ -48,20 +69,69 @@ export class Outputs {
   show(raw, source) {
     // Marks of the last highlight name lines of the old outputs.
     for (const view of this.all()) view.markers.delete('hl');
-    const lst = listingLines(raw);
-    const t3 = assemblyLines(raw);
+    const lst = listingLines(raw).map((l, at) => ({ ...l, from: 'lst', at }));
+    const t3 = assemblyLines(raw).map((l, at) => ({ ...l, from: 't3', at }));
+    this.labels = labelsOf(t3.map(l => l.text));
+    const positions = new Set(lst.map(l => l.position));
+    for (const l of lst) {
+      const target = listingTarget(l.text);
+      if (target && positions.has(target.position)) link(l, target, `go to position ${target.position}`);
+    }
+    for (const l of t3) {
+      const target = assemblyTarget(l.text, this.labels);
+      if (target) link(l, target, `go to ${target.label}`);
+    }
+    this.full.lst = lst;
+    this.full.t3 = t3;
     this.views.lst.show(lst);
-    this.views.t3.show(t3);
+    this.showFiltered('t3');
     this.views.obj.show(objectViewLines(raw));
     this.mixLines = () => interleavedLines(source, lst, t3);
     this.showInterleaved();
+    for (const name of ['lst', 'obj']) this.bars[name].refresh();
   }
 
   showInterleaved() {
     if (!this.mixLines || this.elementOf('view-mix').hidden) return;
-    this.views.mix.show(this.mixLines());
+    this.full.mix = this.mixLines();
     this.mixLines = null;
+    this.showFiltered('mix');
     this.onMixShown();
+  }
+
+  // Shows a view's lines, less those its filter leaves out; the cursor
+  // stays on its line when that is still shown.
+  showFiltered(name) {
+    const view = this.views[name];
+    const old = view.lines[view.cursor - 1];
+    const lines = this.hide[name] ? this.full[name].filter(l => !(l.from === 't3' && filteredOut(l.text))) : this.full[name];
+    if (old && this.full[name].includes(old)) view.cursor = lines.indexOf(old) + 1;
+    view.show(lines);
+    if (name === 't3') {
+      // Line numbers of the whole assembly -> those shown.
+      this.shownT3 = new Map(lines.map((l, i) => [l.at + 1, i + 1]));
+      for (const [key, marked] of this.requested) if (key.startsWith('t3 ')) this.mark('t3', key.slice(3), marked);
+      this.markProblems();
+    }
+    this.bars[name].refresh();
+  }
+
+  setFilter(name, on) {
+    this.hide[name] = on;
+    if (name === 'mix' && this.mixLines) return;  // built filtered when shown
+    this.showFiltered(name);
+    this.onMixShown();
+  }
+
+  // Goes from line n of a view to where its call or jump leads: the
+  // view's cursor onto that line. False when the line has no target.
+  goTo(view, n) {
+    const target = view.lines[n - 1]?.target;
+    if (!target) return false;
+    const to = definitionOf(view.lines, target, this.labels);
+    if (!to) return false;
+    view.moveCursor(to);
+    return true;
   }
 
   // The assembly lines that hold the code generator's complaints.
@@ -70,15 +140,25 @@ export class Outputs {
     t3.mark('problem', t3.lines.flatMap((l, i) => (l.problem ? [i + 1] : [])));
   }
 
-  // Marks lines of one view (numbered from 1 as shown) with a class.
+  // Marks lines of one view with a class: lines of the whole listing or
+  // assembly, numbered from 1 as the files have them.
   mark(name, cls, lines, scroll = false) {
     const view = this.views[name];
-    view.mark(cls, lines);
-    if (scroll && lines.length) view.scrollTo(lines[0]);
+    this.requested.set(`${name} ${cls}`, lines);
+    const shown = name === 't3' && this.shownT3 ? lines.map(n => this.shownT3.get(n)).filter(Boolean) : lines;
+    view.mark(cls, shown);
+    if (scroll && shown.length) view.scrollTo(shown[0]);
   }
 
   // After the font size changed: the rows are measured again.
   remeasure() {
     for (const view of this.all()) view.h = 0;
   }
+}
+
+// A line with a target: it carries it, and its row shows it as a link.
+function link(line, target, where) {
+  const format = line.format;
+  line.target = target;
+  line.format = text => withTarget(format(text), target.token, where);
 }

@@ -75,7 +75,8 @@ for (const e of errors) {
     assert.equal(shown.explanation, e.explanation);
     assert.equal(shown.status, 'status -1');
     assert.deepEqual(shown.errorLines, e.line === null ? [] : [e.line]);
-    assert.deepEqual(shown.result, { status: -1, stdout: e.stdout, files: { out: null, lst: null, t3: null } });
+    const { status, stdout, files } = shown.result;
+    assert.deepEqual({ status, stdout, files }, { status: -1, stdout: e.stdout, files: { out: null, lst: null, t3: null } });
   });
 }
 
@@ -98,12 +99,14 @@ test('"use too many registers" is printed and explained', async () => {
   assert.deepEqual(shown.problems, ['line 2: use too many registers — an expression needs a 29th register; it wraps to r1.']);
 });
 
+const unassigned = ' before anything is assigned to it: its frame word holds what an earlier call (of any function) left at that address, 0 if no call used it yet.';
+
 const notes = [
   ['no main', 'f() { }', ['There is no main: the start-up call goes to position 0.']],
   ['a call of a function never defined', 'main() {\n  g();\n}', ['line 2: g is called but never defined: the call goes to position 0.']],
   ['a function defined twice', 'f() { }\nf() { }\nmain() { f(); }', ['line 2: f is defined twice (first on line 1).']],
   ['a local read before anything is assigned to it', 'main() {\n  print(y);\n  y = 1;\n}',
-    ['line 2: y became a local of main here and is read before anything is assigned to it.']],
+    [`line 2: y is read on line 2${unassigned}`]],
   ['a name used above the global of that name', 'f() { g = 1; return g; }\ng;\nmain() { g = 2; print(f(), g); }',
     ['line 1: g is a local of f: the global g is declared below this function.']],
   ['numbers the 16-bit operand cannot hold', 'main() {\n  print(65535, 65536);\n  print(1000000);\n}',
@@ -114,7 +117,7 @@ const notes = [
   ['a source of exactly the limit', `main() { }\n${'/'.repeat(9989)}`, []],
   ['a name in a comment or string is no use of it', 'main() {\n  // y here\n  print("y");\n  y = 1;\n  print(y);\n}', []],
   ['two functions on one line', 'f() { } g() { print(z); z = 1; }\nmain() { f(); g(); }',
-    ['line 1: z became a local of g here and is read before anything is assigned to it.']],
+    [`line 1: z is read on line 1${unassigned}`]],
   ['a program with none of these', 'g;\nmain() {\n  x = 1;\n  g = x;\n  print(g);\n}', []],
 ];
 
@@ -122,7 +125,7 @@ for (const [title, source, expected] of notes) {
   test(`note: ${title}`, async () => {
     const shown = await show(source);
     assert.deepEqual(shown.notes, expected);
-    assert.equal(shown.notesTitle, 'Notes (from the explorer, not the compiler)');
+    assert.equal(shown.notesTitle, 'Notes for learners (not part of the compiler\'s output)');
     assert.ok(!shown.stdout.includes('Note'), 'notes are not in the compiler output');
   });
 }

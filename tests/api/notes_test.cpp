@@ -18,8 +18,8 @@ struct NoteCase {
 };
 
 const std::string kUnassigned =
-    " before anything is assigned to it: it holds whatever the last call of this function left in its frame word (0 on "
-    "the first call).";
+    " before anything is assigned to it: its frame word holds what an earlier call (of any function) left at that "
+    "address, 0 if no call used it yet.";
 const std::string kComplement =
     "! is the bitwise complement here, not a logical not: it turns a truth value 1 into -2 and 0 into -1, and both are "
     "true. To test that something is false, compare it with 0, as in (a < b) == 0.";
@@ -30,8 +30,8 @@ const NoteCase kCases[] = {
     {"read before assignment", "main(){\n  x = 1;\n  print(s);\n}\n", {{3, "s is read on line 3" + kUnassigned}}},
     {"read in its own assignment", "main(){\nx = x + 1;\n}\n", {{2, "x is read on line 2" + kUnassigned}}},
     {"two on one line", "main(){\na = b + c;\n}\n",
-     {{2, "b and c are read on line 2 before anything is assigned to them: they hold whatever the last call of this "
-          "function left in their frame words (0 on the first call)."}}},
+     {{2, "b and c are read on line 2 before anything is assigned to them: their frame words hold what earlier calls "
+          "(of any function) left at those addresses, 0 where no call used them yet."}}},
     {"read once noted once", "main(){\nwhile (i < 3)\ni = i + 1;\n}\n", {{2, "i is read on line 2" + kUnassigned}}},
     {"parameters and taken addresses are assigned", "f(p){return p;}\nmain(){p = &x; *p = 1; print(x, f(1));}\n", {}},
     {"complement of literals and comparisons", "main(){\nx = !1;\ny = !(x < 2);\nz = !(!x) + !0;\n}\n",

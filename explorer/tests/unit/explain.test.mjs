@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { explain, notes } from '../../src/explain.js';
+import { objectFile, opcodes } from '../../src/generated/facts.js';
 
 const near = 'The name, number or string in quotes after "near" is the last one read, which may stand on an earlier line than the mistake.';
 
@@ -30,47 +31,75 @@ test('explain: the first line printed counts; other messages; none', () => {
   assert.equal(explain('5! = 120\n'), '');
 });
 
+// An object file of the instructions given as [name, ...operands], each
+// at the position after the one before it (the first at 1), behind a
+// header of zeros: the compiler module's one character per byte.
+function objectOf(code) {
+  const bytes = new Array(objectFile.headerBytes).fill(0);
+  for (const [name, ...operands] of code) {
+    bytes.push(opcodes.findIndex(o => o.name === name));
+    for (const w of operands) bytes.push((w >> 8) & 0xff, w & 0xff);
+  }
+  return String.fromCharCode(...bytes);
+}
+
 // notes(source, result) for a result whose only function is main at
 // position 5 with the locals named.
-const withMain = (locals = [], more = {}) => ({
+const withMain = (more = {}) => ({
   lineOfPosition: [0, 1, 1, 1, 1, 1],
-  functions: [{ name: 'main', position: 5, parameters: 0, locals: locals.map(name => ({ name })) }],
+  functions: [{ name: 'main', position: 5, parameters: 0, locals: [] }],
   globals: [],
   ...more,
 });
 
-test('notes: a local read before it is assigned, and where it is not', () => {
-  const cases = [
-    ['main() {\n  x = 1;\n  print(x);\n}\n', ['x'], []],
-    ['main() {\n  print(y);\n  y = 1;\n}\n', ['y'], [{ line: 2, text: 'y became a local of main here and is read before anything is assigned to it.' }]],
-    ['main() {\n\n  if (y == 1) y = 2;\n}\n', ['y'], [{ line: 3, text: 'y became a local of main here and is read before anything is assigned to it.' }]],
-    // Its address taken first: no note.
-    ['main() {\n  f(&y);\n}\n', ['y'], []],
-    // A name in a comment or a string is no use.
-    ['main() {\n  // y\n  print("y");\n  y = 3;\n}\n', ['y'], []],
-    // yy is another name.
-    ['main() {\n  yy = y2;\n  y = 1;\n}\n', ['y'], []],
+test('notes: the compiler\'s own notes, in line order among the page\'s, each once', () => {
+  const compilerNotes = [
+    { line: 2, text: 'f is defined twice (first on line 1).' },
+    { line: 3, text: 'y is read on line 3 before anything is assigned to it.' },
+    { line: 3, text: 'y is read on line 3 before anything is assigned to it.' },
   ];
-  for (const [source, locals, want] of cases) assert.deepEqual(notes(source, withMain(locals)), want, source);
-});
-
-test('notes: a local of the same name as a global declared below the function', () => {
-  const source = 'main() {\n  g = 1;\n}\ng;\n';
-  assert.deepEqual(notes(source, withMain(['g'], { globals: [{ name: 'g' }] })), [
-    { line: 2, text: 'g is a local of main: the global g is declared below this function.' },
+  const source = 'f() { }\nf() { }\nmain() { print(y, 70000); }\n';
+  assert.deepEqual(notes(source, withMain({ notes: compilerNotes, functions: [] })), [
+    { line: 0, text: 'There is no main: the start-up call goes to position 0.' },
+    { line: 2, text: 'f is defined twice (first on line 1).' },
+    { line: 3, text: '70000 does not fit the icode\'s 16-bit operand: it compiles as 4464.' },
+    { line: 3, text: 'y is read on line 3 before anything is assigned to it.' },
   ]);
 });
 
-test('notes: functions called but not defined, defined twice, and no main', () => {
-  const missing = {
-    ...withMain(),
-    functions: [...withMain().functions, { name: 'f', position: 0, parameters: 0, locals: [] }],
-  };
-  assert.deepEqual(notes('main() {\n  // f() in a comment\n  f(1);\n}\n', missing), [
-    { line: 3, text: 'f is called but never defined: the call goes to position 0.' },
+test('notes: functions called but never defined, on the line of the first call that goes to 0', () => {
+  // main() {\n  x = 1;\n  g(1);\n  h();\n}: Call main, Stop, then main.
+  const code = [['Call', 5], ['Stop'], ['Func', 0, 1], ['Lval', 1], ['Lit', 1], ['Set'], ['Lit', 1], ['Call', 0], ['Call', 0], ['Ret0']];
+  const lineOfPosition = [0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 5];
+  const result = (names) => withMain({
+    out: objectOf(code), lineOfPosition,
+    functions: [{ name: 'main', position: 5, parameters: 0, locals: [{ name: 'x', offset: 1 }] },
+      ...names.map(name => ({ name, position: 0, parameters: 0, locals: [] }))],
+  });
+  const source = 'main() {\n  x = 1;\n  g(1);\n  h();\n}\n';
+  assert.deepEqual(notes(source, result(['g'])), [{ line: 3, text: 'g is called but never defined: the call goes to position 0.' }]);
+  assert.deepEqual(notes(source, result(['g', 'h'])), [{ line: 3, text: 'g and h are called but never defined: their calls go to position 0.' }]);
+  // No code (a compile that stopped): no line to name.
+  assert.deepEqual(notes(source, { ...result(['g']), out: null }), [{ line: 0, text: 'g is called but never defined: the call goes to position 0.' }]);
+});
+
+test('notes: a local named like a global declared below its function, at its first use', () => {
+  // f() {\n  y = 1;\n  g = y;\n}\ng;\nmain() { f(); }: f's locals y (1) and g (2).
+  const code = [['Call', 25], ['Stop'], ['Func', 0, 2], ['Lval', 1], ['Lit', 1], ['Set'], ['Lval', 2], ['Rval', 1], ['Set'],
+    ['Ret0'], ['Func', 0, 0], ['Call', 5], ['Ret0']];
+  const lineOfPosition = [0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 4, 6, 6, 6, 6, 6, 6, 6, 6, 6];
+  const result = withMain({
+    out: objectOf(code), lineOfPosition,
+    functions: [{ name: 'f', position: 5, parameters: 0, locals: [{ name: 'y', offset: 1 }, { name: 'g', offset: 2 }] },
+      { name: 'main', position: 25, parameters: 0, locals: [] }],
+    globals: [{ name: 'g' }],
+  });
+  assert.deepEqual(notes('f() {\n  y = 1;\n  g = y;\n}\ng;\nmain() { f(); }\n', result), [
+    { line: 3, text: 'g is a local of f: the global g is declared below this function.' },
   ]);
-  const twice = { ...withMain(), functions: [{ name: 'f', position: 5, parameters: 0, locals: [] }, { name: 'main', position: 7, parameters: 0, locals: [] }] };
-  assert.deepEqual(notes('f() { }\nmain() { }\nf() { }\n', twice), [{ line: 3, text: 'f is defined twice (first on line 1).' }]);
+});
+
+test('notes: no main, and none for a source that did not compile', () => {
   const noMain = { ...withMain(), functions: [{ name: 'f', position: 5, parameters: 0, locals: [] }] };
   assert.deepEqual(notes('f() { }\n', noMain), [{ line: 0, text: 'There is no main: the start-up call goes to position 0.' }]);
   // A source that did not compile has no code, so no start-up call.
