@@ -124,7 +124,7 @@ const many = (check, found, what) => {
 export function judge(check, outcome) {
   const { compile, runs } = outcome;
   if (needsRuns(check) && !runs) {
-    return { passed: false, says: 'The program did not compile, so neither machine could run it.' };
+    return { passed: false, says: 'The program wrote no code, so neither machine could run it.' };
   }
   switch (check.kind) {
     case 'output':
@@ -194,7 +194,15 @@ export function judge(check, outcome) {
 }
 
 // All the task's checks judged: {passed, results: [{passed, says}]}.
+// A program that did not compile fails every task but those that judge
+// the compile itself, with the compiler's message.
 export function checkTask(task, outcome) {
+  const judgesCompile = task.checks.some(c => c.kind === 'compileStatus' || c.kind === 'compilePrints');
+  if (outcome.compile.status !== 0 && !judgesCompile) {
+    const message = outcome.compile.stdout.trim();
+    const says = `The program did not compile${message ? `; the compiler says: ${message}` : ''}.`;
+    return { passed: false, results: [{ passed: false, says }] };
+  }
   const results = task.checks.map(c => judge(c, outcome));
   return { passed: results.every(r => r.passed), results };
 }

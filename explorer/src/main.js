@@ -8,12 +8,13 @@
 //   messages.js      status, the compiler's message, problems, notes
 //   downloads.js, open_file.js, display.js, tip.js   the header's controls
 //   link.js          the source (and the run panel's fields) in the address
+//   lessons_panel.js the Lessons menu and the lesson beside the editor
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles) and the page (page: its
 // editor and the source last compiled).
 import { loadCompiler, publicResult, warmUp } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
-import { CompileLoop } from './compile_loop.js';
+import { CompileLoop, byteString } from './compile_loop.js';
 import { Outputs } from './outputs.js';
 import { Highlighter } from './highlight.js';
 import { Messages } from './messages.js';
@@ -23,6 +24,8 @@ import { bindDisplay } from './display.js';
 import { bindTips, showTip } from './tip.js';
 import { readLink, LinkWriter } from './link.js';
 import { mountRunPanel } from './run/panel.js';
+import { mountLessons } from './lessons_panel.js';
+import lessons from 'virtual:lessons';
 
 const $ = id => document.getElementById(id);
 
@@ -95,6 +98,11 @@ function createPage(compiler) {
     editor, load,
     get source() { return loop.source; },
     latest: () => loop.latest(),
+    // The public result of the editor's text as it is now.
+    current() {
+      if (loop.source !== byteString(editor.state.doc.toString())) loop.now();
+      return window.explorer.result;
+    },
     onCompile: listener => loop.onCompile(listener),
     markSource: (cls, lines, scroll) => highlighter.markSource(cls, lines, scroll),
     markView: (name, cls, lines, scroll) => outputs.mark(name, cls, lines, scroll),
@@ -106,8 +114,9 @@ async function start() {
   const compiler = await loadCompiler();
   const page = createPage(compiler);
   window.explorer.page = page;
+  const lessonView = mountLessons({ $, page, lessons });
   const initial = readLink(location.hash).code;
-  page.load(initial === null ? starter : initial, 'prog.c');
+  page.load(initial ?? lessonView.initialProgram ?? starter, 'prog.c');
   mountRunPanel({
     container: $('run-panel'),
     editor: page.editor,
