@@ -246,6 +246,7 @@ export function parseLesson(source, where = 'lesson') {
   const lesson = { id: header.id, title: header.title, order: Number(header.order), text: '', program: null, moments: { run: null, compile: null, mark: [] }, tasks: [] };
   const prose = [];
   let sawMoments = false;
+  let markLine = 0;
   for (let i = end + 1; i < lines.length; ++i) {
     const open = lines[i].match(/^```(\w*)\s*$/);
     if (!open || !specialFences.has(open[1])) {
@@ -288,6 +289,7 @@ export function parseLesson(source, where = 'lesson') {
           const marked = parseLines(f.value);
           if (!marked) fail(where, f.line, 'mark: line numbers such as 2,4-6');
           lesson.moments.mark = marked;
+          markLine = f.line;
         } else {
           fail(where, f.line, `unknown moment ${f.key}`);
         }
@@ -312,7 +314,7 @@ export function parseLesson(source, where = 'lesson') {
   if (lesson.program === null) fail(where, lines.length, 'a lesson needs a program block');
   const lineCount = lesson.program.split('\n').length - 1;
   const outside = lesson.moments.mark.find(n => n > lineCount);
-  if (outside) fail(where, 1, `mark: line ${outside} is past the program's ${lineCount} lines`);
+  if (outside) fail(where, markLine, `mark: line ${outside} is past the program's ${lineCount} lines`);
   lesson.text = prose.join('\n').trim() + '\n';
   return lesson;
 }
