@@ -24,7 +24,9 @@ const markClass = 'cm-lesson';
 
 const css = `
 #lesson-pane { flex: 1 1 0; min-width: 24ch; overflow: auto; }
-#lesson-pane .lesson-head { display: flex; gap: 0.5em; align-items: center; justify-content: space-between; }
+#lesson-pane .lesson-head { display: flex; align-items: stretch; background: var(--panel); border-bottom: 1px solid var(--border); }
+#lesson-pane .lesson-head h2 { flex: 1; border: 0; }
+#lesson-pane .lesson-head button { border: 0; background: transparent; }
 #lesson-pane .lesson-body, #lesson-pane .lesson-tasks, #lesson-pane nav { padding: 0 0.8em; }
 #lesson-pane .lesson-body pre { background: var(--panel); padding: 0.3em 0.5em; overflow: auto; }
 #lesson-pane code { font-family: ui-monospace, "DejaVu Sans Mono", monospace; }
