@@ -194,6 +194,17 @@ function examples() {
   }));
 }
 
+// The lessons of lessons/, parsed (a lesson that does not parse stops the
+// build with its file and line) and in their order, without the tasks'
+// answers, which only the tests read.
+async function lessons() {
+  const { parseLesson, orderLessons } = await import('./src/lessons.js');
+  const dir = path.join(root, 'lessons');
+  const files = fs.readdirSync(dir).filter(f => f.endsWith('.md') && f !== 'README.md').sort();
+  const parsed = files.map(f => parseLesson(fs.readFileSync(path.join(dir, f), 'utf8'), `lessons/${f}`));
+  return orderLessons(parsed).map(l => ({ ...l, tasks: l.tasks.map(({ answer, ...task }) => task) }));
+}
+
 // The run worker: its own bundle, a classic script, handed to the page's
 // bundle as a text (virtual:run-worker) that the page starts from a Blob URL.
 async function workerText() {
@@ -216,6 +227,15 @@ async function bundle(out) {
       }));
     },
   };
+  const lessonsPlugin = {
+    name: 'lessons',
+    setup(build) {
+      build.onResolve({ filter: /^virtual:lessons$/ }, () => ({ path: 'lessons', namespace: 'lessons' }));
+      build.onLoad({ filter: /.*/, namespace: 'lessons' }, async () => ({
+        contents: `export default ${JSON.stringify(await lessons())};`, loader: 'js',
+      }));
+    },
+  };
   const examplesPlugin = {
     name: 'examples',
     setup(build) {
@@ -228,7 +248,7 @@ async function bundle(out) {
   await esbuild.build({
     entryPoints: [path.join(here, 'src', 'main.js')],
     bundle: true, minify: true, format: 'iife', target: 'chrome100',
-    outfile: path.join(out, 'app.js'), plugins: [examplesPlugin, workerPlugin], logLevel: 'warning',
+    outfile: path.join(out, 'app.js'), plugins: [examplesPlugin, workerPlugin, lessonsPlugin], logLevel: 'warning',
     legalComments: 'none',
   });
 }

@@ -14,6 +14,7 @@
 //   source_text.js   the bytes compiled for the editor's text, and back
 //   layout.js        columns and splitters, tabs on a narrow page, printing
 //   compile_view/    the compiler at work step by step, and the syntax tree
+//   lessons_panel.js the Lessons menu and the lesson beside the editor
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles), what was wrong with the
 // address (linkError: a sentence, null when it could be read), the
@@ -23,7 +24,7 @@
 // the editor's text).
 import { loadCompiler, publicResult } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
-import { CompileLoop } from './compile_loop.js';
+import { CompileLoop, byteString } from './compile_loop.js';
 import { Outputs } from './outputs.js';
 import { Highlighter } from './highlight.js';
 import { Messages } from './messages.js';
@@ -40,6 +41,8 @@ import { mountCompileView } from './compile_view/pane.js';
 import { markOf } from './mark_words.js';
 import { errorMarkField, showErrorMark } from './editor_mark.js';
 import { bindHelp } from './help.js';
+import { mountLessons } from './lessons_panel.js';
+import lessons from 'virtual:lessons';
 
 const $ = id => document.getElementById(id);
 
@@ -158,6 +161,11 @@ function createPage(compiler) {
 
   return {
     editor, link, compiler,
+    // The public result of the editor's text as it is now.
+    current() {
+      if (loop.text !== editor.state.doc.toString()) loop.now();
+      return window.explorer.result;
+    },
     load: (source, name, from) => load(typeof source === 'string' ? new TextEncoder().encode(source) : source, name, from),
     get source() { return loop.source; },
     get text() { return loop.text; },
@@ -177,9 +185,11 @@ async function start() {
   window.explorer.page = page;
   // The trace of the source last compiled, its bytes as the compile read them.
   window.explorer.compileTrace = async () => compiler.trace(page.source, $('name').value || 'prog.c');
+  const lessonView = mountLessons({ $, page, lessons });
   const opened = page.link.open(location.hash, true);
   const name = opened.name || 'prog.c';
-  page.load(opened.code === null ? starter : bytesOfLatin1(opened.code), name, 'link');
+  const initial = opened.code === null ? lessonView.initialProgram ?? starter : bytesOfLatin1(opened.code);
+  page.load(initial, name, 'link');
   mountRunPanel({
     container: $('run-panel'),
     editor: page.editor,
