@@ -15,7 +15,7 @@
 // what is wrong with it, in words for the page to show.
 
 // The panes a link can choose, in the order the page shows them.
-export const paneNames = ['editor', 'listing', 'assembly', 'object', 'interleaved', 'run'];
+export const paneNames = ['editor', 'listing', 'assembly', 'object', 'interleaved', 'run', 'compile', 'tree'];
 
 export function toBase64url(text) {
   return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');

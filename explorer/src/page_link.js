@@ -11,7 +11,7 @@ import { latin1Of, foldedLength } from './source_text.js';
 import { limits } from './generated/facts.js';
 
 // The pane names of a link and the view toggles (data-toggle) of the page.
-const toggleOf = { listing: 'view-lst', assembly: 'view-t3', object: 'view-obj', interleaved: 'view-mix', run: 'run-panel' };
+const toggleOf = { listing: 'view-lst', assembly: 'view-t3', object: 'view-obj', interleaved: 'view-mix', run: 'run-panel', compile: 'compile-pane', tree: 'tree-pane' };
 const defaultName = 'prog.c';
 
 const boxOf = pane => document.querySelector(`[data-toggle="${toggleOf[pane]}"]`);

@@ -201,7 +201,7 @@ test('a link that cannot be read says what is wrong, keeps the address and offer
     ['#code=bWFpbigpIHsgfQoK0', 'code', /left over/, true],
     [`#code=${good}&step=x2`, 'step', /“x2”/, false],
     [`#code=${good}&bp=3,a`, 'bp', /“3,a”/, false],
-    [`#code=${good}&views=listing,tree`, 'views', /“tree”, which is not a pane/, false],
+    [`#code=${good}&views=listing,trees`, 'views', /“trees”, which is not a pane/, false],
     [`#code=${good}&name=%E0%A4`, 'name', /“%E0%A4”/, false],
     [`#code=${good}&embed=yes`, 'embed', /“yes”/, false],
   ];
@@ -230,23 +230,23 @@ test('a link that cannot be read says what is wrong, keeps the address and offer
 
 test('the link keeps the file name and chooses the panes', async () => {
   const code = utf8('main() { print(1); }\n').toString('base64url');
-  const { page } = await openPage(browser, `#code=${code}&name=gr%C3%BC%C3%9Fe.c&views=listing,interleaved`);
+  const { page } = await openPage(browser, `#code=${code}&name=gr%C3%BC%C3%9Fe.c&views=listing,run`);
   assert.equal(await page.$eval('#name', el => el.value), 'grüße.c');
   const panes = () => page.evaluate(() => ['view-lst', 'view-t3', 'view-obj', 'view-mix', 'run-panel'].map(id => {
     const el = document.getElementById(id);
     return el.hidden || getComputedStyle(el).display === 'none' ? '-' : id;
   }));
-  assert.deepEqual(await panes(), ['view-lst', '-', '-', 'view-mix', '-']);
-  assert.ok((await page.$$eval('#lines-mix .ln', els => els.length)) > 0, 'the interleaved view is drawn');
+  assert.deepEqual(await panes(), ['view-lst', '-', '-', '-', 'run-panel']);
+  assert.ok((await page.$$eval('#lines-lst .ln', els => els.length)) > 0, 'the listing is drawn');
   // Ticking a box and renaming the file write the address.
   await page.click('[data-toggle="view-t3"]');
-  await page.waitForFunction(() => location.hash.includes('views=listing,assembly,interleaved'));
+  await page.waitForFunction(() => location.hash.includes('views=listing,assembly,run'));
   await page.click('#name', { clickCount: 3 });
   const count = await page.evaluate(() => window.explorer.compiles);
   await page.keyboard.type('a b.c');
   await compiledAfter(page, count);
   await page.waitForFunction(() => location.hash.includes('&name=a%20b.c&'));
-  assert.match(await page.evaluate(() => location.hash), /^#code=[\w-]+&name=a%20b\.c&views=listing,assembly,interleaved$/);
+  assert.match(await page.evaluate(() => location.hash), /^#code=[\w-]+&name=a%20b\.c&views=listing,assembly,run$/);
   // Read back in a fresh page.
   const hash = await page.evaluate(() => location.hash);
   const { page: again } = await openPage(browser, hash);

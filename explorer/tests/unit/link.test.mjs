@@ -68,7 +68,7 @@ test('readLink: a field that cannot be read is absent, and its error names it an
     ['#step=1,2,3', 'step', /“1,2,3”/],
     ['#bp=3,x', 'bp', /“3,x”/],
     ['#name=%E0%A4%A', 'name', /“%E0%A4%A”/],
-    ['#views=listing,tree', 'views', /“tree”, which is not a pane/],
+    ['#views=listing,trees', 'views', /“trees”, which is not a pane/],
     ['#embed=yes', 'embed', /“yes”/],
   ];
   for (const [hash, key, words] of cases) {
