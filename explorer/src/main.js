@@ -41,6 +41,7 @@ import { mountCompileView } from './compile_view/pane.js';
 import { markOf } from './mark_words.js';
 import { errorMarkField, showErrorMark } from './editor_mark.js';
 import { bindHelp } from './help.js';
+import { bindHeaderMenu } from './header_menu.js';
 import { mountLessons } from './lessons_panel.js';
 import lessons from 'virtual:lessons';
 
@@ -180,6 +181,7 @@ function createPage(compiler) {
 async function start() {
   window.explorer = { result: null, compiles: 0, linkError: null, mark: null, notes: [] };
   bindTheme($('theme'));
+  bindHeaderMenu($('header'), $('header-menu'));
   const compiler = await loadCompiler();
   const page = createPage(compiler);
   window.explorer.page = page;

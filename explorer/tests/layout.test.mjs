@@ -97,12 +97,20 @@ test('at 1280x720 the run panel shows its registers whole while running', async 
   await page.close();
 });
 
+// On a narrow page the header's controls are behind its Menu button.
+async function openMenu(page) {
+  if (await page.$eval('#header-menu', b => b.getClientRects().length > 0 && b.getAttribute('aria-expanded') === 'false')) {
+    await page.click('#header-menu');
+  }
+}
+
 test('at 22 px text every pane reflows: nothing is cut off, long lines scroll in their view', async () => {
   // A source line longer than any pane is wide, which the assembly's
   // comment of the statement repeats (on its 26th line).
   const long = `main() {\n  y = 1; // ${'a long comment '.repeat(15)}\n  print(y);\n}\n`;
   for (const size of [{ width: 1280, height: 720 }, { width: 1920, height: 1080 }, { width: 390, height: 844 }]) {
     const { page, problems } = await fresh(size, fragmentOf(long));
+    await openMenu(page);
     for (let i = 0; i < 4; ++i) await page.click('#font-larger');
     assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--font-size').trim()), '22px');
     await new Promise(resolve => setTimeout(resolve, 200));
@@ -252,6 +260,7 @@ test('on a phone one pane at a time is shown, chosen by tabs with the mouse or t
   assert.deepEqual(await tabState(page), ['Editor* (focus)', 'Outputs', 'Run']);
 
   // Unticking Run takes its tab away; the page never scrolls sideways.
+  await openMenu(page);
   await page.click('[data-toggle="run-panel"]');
   assert.deepEqual(await tabState(page), ['Editor*', 'Outputs']);
   assert.deepEqual(await overflowing(page), []);
