@@ -17,6 +17,10 @@ namespace compiler {
 void PrintTo(const TraceToken& t, std::ostream* out) { *out << t.kind << " '" << t.text << "' " << t.line; }
 }  // namespace compiler
 
+using compiler::opcode_name;
+using compiler::opcode_size;
+using compiler::operand_count;
+
 namespace {
 
 using compiler::TraceToken;
