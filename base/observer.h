@@ -2,9 +2,10 @@
 // symbol table, the code buffer, the parser, the resolution and the code
 // generator take, reported to an observer as it happens. Every module holds
 // a pointer to the observer, nullptr when nobody watches, and reports
-// through `if (observer_) observer_->...`: a branch on a pointer that stays
-// the same for the whole compile, so an unwatched compile pays one
-// well-predicted test per step and nothing else. Events carry plain numbers
+// through a test of it marked unlikely and a call of a cold function of its
+// own, so an unwatched compile pays one well-predicted test per step and
+// keeps its inlining (the code generator tells each translation at the start
+// of the next, one test per instruction). Events carry plain numbers
 // and texts only (token kinds, opcodes and symbol kinds as the modules
 // number them), so this header sits below every layer.
 #pragma once

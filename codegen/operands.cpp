@@ -15,13 +15,13 @@ constexpr char kLocalAddress[] = "   sub  r%d bp #%d\n";
 constexpr char kLoadLocal[] = "   ld   r%d @%d bp\n";
 constexpr char kLoadAbsolute[] = "   ld   r%d %d\n";
 
-base::GeneratorState Operands::state() const {
-    base::GeneratorState s{{}, reg_count_};
+void Operands::state(base::GeneratorState& s) const {
+    s.registers = reg_count_;
+    s.stack.clear();
     for (int i = 1; i <= top_; ++i) {
         const Operand& e = entries_[static_cast<std::size_t>(i)];
         s.stack.push_back(base::StackEntry{e.kind, e.value});
     }
-    return s;
 }
 
 void Operands::push_operand(std::int32_t kind, std::int32_t value) {

@@ -34,8 +34,8 @@ public:
     void clear_operands() { top_ = 0; }
     int depth() const { return top_; }  // operands on the stack
 
-    // The stack and the register counter, for an observer.
-    base::GeneratorState state() const;
+    // The stack and the register counter into `s`, for an observer.
+    void state(base::GeneratorState& s) const;
 
     void reset_registers() { reg_count_ = 0; }
     void begin_function_registers() {

@@ -117,21 +117,31 @@ void CodeGenerator::write_instruction_head(int op, const std::array<int, 3>& ope
     if (label_flags_[static_cast<std::size_t>(current_position_)]) out_.put<kLabel>(current_position_);
 }
 
-// The state before a translation, kept for the observer.
-void CodeGenerator::remember_state() {
-    state_before_ = operands_.state();
+// Between two translations: the one before told to the observer (its
+// state after and its text are what stands now), the state before the
+// instruction at `position` (0 at the end of the walk) kept.
+void CodeGenerator::tell_translation(int position, int op) {
+    if (watched_position_ != 0) {
+        operands_.state(state_after_);
+        observer_->translate(watched_position_, watched_op_, state_before_, state_after_, text_before_,
+                             out_.offset());
+    }
+    watched_position_ = position;
+    watched_op_ = op;
+    if (position == 0) return;
+    operands_.state(state_before_);
     text_before_ = out_.offset();
 }
 
-// The translation of the instruction at `position` told to the observer.
-void CodeGenerator::tell_translation(int position, int op) {
-    observer_->translate(position, op, state_before_, operands_.state(), text_before_, out_.offset());
-}
-
+// The observer is told of each translation at the start of the next one
+// and at the end, so that an unwatched walk pays one well-predicted test
+// per instruction, on a value held for the whole walk.
 void CodeGenerator::walk(Pass pass) {
     static constexpr const char* pass_names[] = {"facts", "analysis", "writing"};
     pass_ = pass;
-    if (observer_) observer_->pass(pass_names[static_cast<int>(pass)]);
+    const bool watched = observer_ != nullptr && pass != Pass::facts;
+    if (observer_ != nullptr) [[unlikely]]
+        observer_->pass(pass_names[static_cast<int>(pass)]);
     for (current_position_ = 1; current_position_ < code_.top();) {
         int op = code_.byte(current_position_);
         std::array<int, 3> operands{};
@@ -140,17 +150,17 @@ void CodeGenerator::walk(Pass pass) {
         if (pass == Pass::facts) {
             collect_facts(op, operands[1]);
         } else {
-            int position = current_position_;
-            if (observer_) remember_state();
+            if (watched) [[unlikely]]
+                tell_translation(current_position_, op);
             if (pass == Pass::writing) {
                 if (marks_ != nullptr) marks_->emplace_back(out_.offset(), current_position_);
                 write_instruction_head(op, operands, count);
             }
             taken = translate_instruction(op, operands[1], current_position_);
-            if (observer_) tell_translation(position, op);
         }
         current_position_ += opcode_size(static_cast<std::uint8_t>(op)) + taken;
     }
+    if (watched) tell_translation(0, 0);
 }
 
 // The analysis pass runs with the output muted; the operand stack, the

@@ -71,8 +71,7 @@ private:
     enum class Pass { facts, analysis, writing };
 
     void walk(Pass pass);
-    [[gnu::noinline]] void remember_state();
-    [[gnu::noinline]] void tell_translation(int position, int op);
+    [[gnu::cold, gnu::noinline]] void tell_translation(int position, int op);
     void collect_facts(int op, int v);
     void write_instruction_head(int op, const std::array<int, 3>& operands, int count);
     const FunctionInfo* row_at(int p) const;
@@ -112,8 +111,10 @@ private:
     Operands operands_;
     std::vector<TextMark>* marks_ = nullptr;
     base::CompileObserver* observer_ = nullptr;
-    base::GeneratorState state_before_{};  // while an observer watches a translation
+    base::GeneratorState state_before_{}, state_after_{};  // while an observer watches a translation
     std::size_t text_before_ = 0;
+    int watched_position_ = 0;  // the translation not yet told, 0 for none
+    int watched_op_ = 0;
     std::array<FunctionInfo, function_capacity> rows_;  // 1 .. count_, each written before it is read
     int count_ = 0;
     std::array<bool, base::code_capacity> label_flags_;  // cleared up to the code top before use

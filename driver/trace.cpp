@@ -7,7 +7,7 @@
 #include "driver/trace.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <memory>
 
 #include "base/layout.h"
@@ -20,18 +20,32 @@ namespace compiler {
 
 namespace {
 
-// JSON text written piece by piece: the caller places the commas.
+// JSON text written piece by piece: the caller places the commas. A
+// string's runs of bytes that stand for themselves are appended whole.
 class Json {
 public:
     std::string text;
 
     void raw(std::string_view piece) { text += piece; }
-    void number(long long value) { text += std::to_string(value); }
+    void number(long long value) {
+        char digits[24];
+        auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+        (void)error;  // 24 characters hold every long long
+        text.append(digits, end);
+    }
 
     // A string of one character per byte.
     void bytes(std::string_view value) {
         text.push_back('"');
-        for (char c : value) byte(static_cast<unsigned char>(c));
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            auto c = static_cast<unsigned char>(value[i]);
+            if (plain(c)) continue;
+            text.append(value.data() + run, i - run);
+            escape(c);
+            run = i + 1;
+        }
+        text.append(value.data() + run, value.size() - run);
         text.push_back('"');
     }
 
@@ -44,38 +58,36 @@ public:
     }
 
 private:
-    void byte(unsigned char c) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            text.push_back(static_cast<char>(c));
-            return;
-        }
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c);
-        text += escape;
+    static bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
+    void escape(unsigned char c) {
+        static constexpr char hex[] = "0123456789abcdef";
+        const char code[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        text.append(code, sizeof code);
     }
 };
 
-// An operand stack entry as a short text: a constant as itself, a
+// An operand stack entry as a short JSON string: a constant as itself, a
 // register as rN, an address as the target machine computes it (a local's
 // bp-N, a global's absolute word) and a value as its address in brackets.
-std::string entry_text(const base::StackEntry& e) {
-    std::string local = "bp-" + std::to_string(e.value);
-    std::string global = std::to_string(base::globals_start + e.value);
+void write_entry(Json& json, const base::StackEntry& e) {
+    long long global = static_cast<long long>(base::globals_start) + e.value;
     switch (e.kind) {
-    case Lit: return std::to_string(e.value);
-    case Lval: return local;
-    case Rval: return "[" + local + "]";
-    case Lvalg: return global;
-    case Rvalg: return "[" + global + "]";
-    default: return "r" + std::to_string(e.value);
+    case Lit: json.raw("\""); json.number(e.value); break;
+    case Lval: json.raw("\"bp-"); json.number(e.value); break;
+    case Rval: json.raw("\"[bp-"); json.number(e.value); json.raw("]"); break;
+    case Lvalg: json.raw("\""); json.number(global); break;
+    case Rvalg: json.raw("\"["); json.number(global); json.raw("]"); break;
+    default: json.raw("\"r"); json.number(e.value); break;
     }
+    json.raw("\"");
 }
 
 void write_state(Json& json, const base::GeneratorState& state) {
     json.raw("{\"stack\":[");
     for (std::size_t i = 0; i < state.stack.size(); ++i) {
         if (i > 0) json.raw(",");
-        json.bytes(entry_text(state.stack[i]));
+        write_entry(json, state.stack[i]);
     }
     json.raw("],\"registers\":");
     json.number(state.registers);

@@ -131,7 +131,14 @@ std::string_view Lexer::shown_text() const {
 
 void Lexer::tell_token() const { observer_->token(token_kind_, shown_text(), line(), shown_offset(), shown_length()); }
 
-void Lexer::scan_token() {
+// The unwatched lexer pays one test per token.
+void Lexer::next_token() {
+    scan_token();
+    if (observer_ != nullptr) [[unlikely]]
+        tell_token();
+}
+
+inline void Lexer::scan_token() {
     previous_end_ = source_.position();
     skip_blanks();
     if (source_.current() == end_marker) {

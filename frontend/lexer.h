@@ -74,10 +74,7 @@ public:
 
     // Reads the next token into kind() (and text() for names, numbers and
     // strings), and tells the observer of it.
-    void next_token() {
-        scan_token();
-        if (observer_) tell_token();
-    }
+    void next_token();
 
     // Who is told each token read; nullptr for nobody.
     void set_observer(base::CompileObserver* observer) { observer_ = observer; }
@@ -125,7 +122,7 @@ public:
 
 private:
     void scan_token();
-    void tell_token() const;
+    [[gnu::cold, gnu::noinline]] void tell_token() const;
     [[noreturn]] void fail_missing(const char* message) const;
     base::ErrorMark mark_at(base::MarkKind kind, int offset, int length) const;
     void finish_pair(char second, TokenKind doubled, TokenKind single);

@@ -67,7 +67,7 @@ bool Parser::pending_above(std::size_t base, PendingKind kind) const {
 
 // Emits the pending infix operators above `base`, down to the first
 // prefix or parenthesis, whose level is `level` or tighter, latest first.
-void Parser::emit_pending(std::size_t base, int level) {
+inline void Parser::emit_pending(std::size_t base, int level) {
     while (pending_above(base, PendingKind::infix) && pending_.back().level >= level) {
         emit_op(pending_.back().op);
         pending_.pop_back();

@@ -62,17 +62,29 @@ struct ParseFacts {
 // out, that it is left; a procedure that an error ends is not left.
 class RuleScope {
 public:
-    RuleScope(base::CompileObserver* observer, const char* rule) : observer_(observer), rule_(rule) {
-        if (observer_) observer_->enter(rule_);
+    // `observer` is the parser's own pointer, read where it is tested, so
+    // that an unwatched procedure keeps no copy of it.
+    [[gnu::always_inline]] RuleScope(base::CompileObserver* const& observer, const char* rule)
+        : observer_(observer), rule_(rule) {
+        if (observer_ != nullptr) [[unlikely]]
+            tell_enter(observer_, rule_);
     }
-    ~RuleScope() {
-        if (observer_ && std::uncaught_exceptions() == 0) observer_->leave(rule_);
+    [[gnu::always_inline]] ~RuleScope() {
+        if (observer_ != nullptr) [[unlikely]]
+            tell_leave(observer_, rule_);
     }
     RuleScope(const RuleScope&) = delete;
     RuleScope& operator=(const RuleScope&) = delete;
 
 private:
-    base::CompileObserver* observer_;
+    [[gnu::cold, gnu::noinline]] static void tell_enter(base::CompileObserver* observer, const char* rule) {
+        observer->enter(rule);
+    }
+    [[gnu::cold, gnu::noinline]] static void tell_leave(base::CompileObserver* observer, const char* rule) {
+        if (std::uncaught_exceptions() == 0) observer->leave(rule);
+    }
+
+    base::CompileObserver* const& observer_;
     const char* rule_;
 };
 
@@ -163,7 +175,7 @@ private:
     bool body_jumps_to_end() const;
     void record_frame(int symbol, int parameters);
     bool pending_above(std::size_t base, PendingKind kind) const;
-    void emit_pending(std::size_t base, int level);
+    [[gnu::always_inline]] void emit_pending(std::size_t base, int level);
     void emit_element_address();
     void emit_index(int array);
     int recorded_array() const;

@@ -90,17 +90,25 @@ void Symbols::tell(base::SymbolOp op, base::SymbolTable table, int index, const 
     observer_->symbol(op, table, base::SymbolFacts{index, shown, static_cast<int>(s.kind), s.addr, s.count});
 }
 
-int Symbols::find_local(const char* name) const {
+// The searches as the operations below make them, each inlined where it
+// is made, as a plain search would be.
+inline int Symbols::search_local(const char* name) const {
     int index = find_in(local_index_, name);
-    if (observer_) tell(base::SymbolOp::lookup, base::SymbolTable::local, index, name);
+    if (observer_ != nullptr) [[unlikely]]
+        tell(base::SymbolOp::lookup, base::SymbolTable::local, index, name);
     return index;
 }
 
-int Symbols::find_global(const char* name) const {
+inline int Symbols::search_global(const char* name) const {
     int index = find_in(global_index_, name);
-    if (observer_) tell(base::SymbolOp::lookup, base::SymbolTable::global, index, name);
+    if (observer_ != nullptr) [[unlikely]]
+        tell(base::SymbolOp::lookup, base::SymbolTable::global, index, name);
     return index;
 }
+
+int Symbols::find_local(const char* name) const { return search_local(name); }
+
+int Symbols::find_global(const char* name) const { return search_global(name); }
 
 int Symbols::peek_global(const char* name) const { return find_in(global_index_, name); }
 
@@ -109,7 +117,8 @@ int Symbols::add_local(const char* name) {
     if (local_count_ >= local_limit) report_.fail_at(place_, "local symbol table full");
     fill(local_base + local_count_, name, SymbolKind::local, local_count_, 0);
     enter(local_index_, local_base + local_count_);
-    if (observer_) tell(base::SymbolOp::add, base::SymbolTable::local, local_base + local_count_, name);
+    if (observer_ != nullptr) [[unlikely]]
+        tell(base::SymbolOp::add, base::SymbolTable::local, local_base + local_count_, name);
     return local_base + local_count_;
 }
 
@@ -118,25 +127,26 @@ int Symbols::add_global(const char* name, SymbolKind kind, int addr, int count) 
     if (global_count_ >= global_limit) report_.fail_at(place_, "global symbol table full");
     fill(global_count_, name, kind, addr, count);
     enter(global_index_, global_count_);
-    if (observer_) tell(base::SymbolOp::add, base::SymbolTable::global, global_count_, name);
+    if (observer_ != nullptr) [[unlikely]]
+        tell(base::SymbolOp::add, base::SymbolTable::global, global_count_, name);
     return global_count_;
 }
 
 int Symbols::find_or_add_local(const char* name, bool& found) {
-    int index = find_local(name);
+    int index = search_local(name);
     found = index != 0;
     return found ? index : add_local(name);
 }
 
 int Symbols::find_or_add_global(const char* name, SymbolKind kind, int addr, int count, bool& found) {
-    int index = find_global(name);
+    int index = search_global(name);
     found = index != 0;
     return found ? index : add_global(name, kind, addr, count);
 }
 
 int Symbols::resolve_variable(const char* name) {
-    int index = find_local(name);
-    if (index == 0) index = find_global(name);
+    int index = search_local(name);
+    if (index == 0) index = search_global(name);
     if (index == 0) index = add_local(name);
     return index;
 }

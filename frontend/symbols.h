@@ -87,7 +87,10 @@ private:
     int probe(const NameIndex<N>& index, const NameKey& key, std::size_t& slot) const;
     void fill(int index, const char* text, SymbolKind kind, int addr, int count);
     void check_kind(SymbolKind kind, SymbolKind wanted) const;
-    void tell(base::SymbolOp op, base::SymbolTable table, int index, const char* name) const;
+    [[gnu::always_inline]] int search_local(const char* name) const;
+    [[gnu::always_inline]] int search_global(const char* name) const;
+    [[gnu::cold, gnu::noinline]] void tell(base::SymbolOp op, base::SymbolTable table, int index,
+                                           const char* name) const;
 
     base::Report& report_;
     const base::ErrorPlace& place_;

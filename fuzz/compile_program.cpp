@@ -1,6 +1,8 @@
 // Fuzz target, structure-aware: the bytes become a valid program (see
 // program_generator.h), which goes through the whole compile in memory
-// (compiler::compile_source) with its three outputs checked. For half of the inputs (by the last byte) both run tools
+// (compiler::compile_source) with its three outputs checked, and once more
+// watched by the trace's recorder, which must not change the result. For
+// half of the inputs (by the last byte) both run tools
 // then run the outputs with a small step limit, so that they too see the
 // compiler's real output and not only arbitrary bytes (when they are built
 // in, FUZZ_WITH_MACHINES), and where the two outputs are the same program

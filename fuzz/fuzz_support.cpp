@@ -16,6 +16,7 @@
 
 #include "base/layout.h"
 #include "driver/driver.h"
+#include "driver/trace.h"
 
 namespace fuzz {
 
@@ -230,6 +231,11 @@ compiler::Result compile_in_memory_and_check(const std::uint8_t* data, std::size
     for (std::size_t i = 0; i < size; ++i) sum += data[i];
     if (sum % 4 == 0 && !same_result(r, compiler::compile_source(source, source_name)))
         fail("a second compile of the same source in memory differs from the first");
+    // Watched by the trace's recorder, the compile must return the same;
+    // the trace's JSON is written too, so its writer sees every input.
+    compiler::Trace traced = compiler::trace_source(source, source_name);
+    if (!same_result(r, traced.result)) fail("a watched compile differs from the plain one");
+    if (compiler::trace_json(traced).empty()) fail("an empty trace");
     if (r.status == 0) {
         if (!r.t3.written || !r.out.written || !r.lst.written) fail("an output is not written after a clean compile");
         check_whole_outputs(r.t3.bytes, r.out.bytes, r.lst.bytes);

@@ -53,7 +53,9 @@ std::string last_messages();
 // success all three are complete; after a failure the object file and the
 // listing are left alone and the assembly text is left alone or emptied.
 // One input in four (by its content) is compiled twice, and both compiles
-// must return the same. Returns the result.
+// must return the same; every input is compiled once more watched by the
+// trace's recorder (driver/trace.h), which must not change the result.
+// Returns the result.
 compiler::Result compile_in_memory_and_check(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz

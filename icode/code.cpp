@@ -26,10 +26,14 @@ void CodeBuffer::tell_emit(int at, int count) const {
     observer_->emit(at, code_[static_cast<std::size_t>(at)], operands.data(), count, line_);
 }
 
+// The operand at `p` about to become `v`.
+void CodeBuffer::tell_patch(int p, int v, base::PatchReason why) const { observer_->patch(p, operand(p), v, why); }
+
 int CodeBuffer::emit_op1(Opcode op, int v) {
     int at = reserve(op, 3);
     patch_operand(at + 1, v);
-    if (observer_) tell_emit(at, 1);
+    if (observer_ != nullptr) [[unlikely]]
+        tell_emit(at, 1);
     return at;
 }
 
@@ -37,7 +41,8 @@ int CodeBuffer::emit_op2(Opcode op, int v, int w) {
     int at = reserve(op, 5);
     patch_operand(at + 1, v);
     patch_operand(at + 3, w);
-    if (observer_) tell_emit(at, 2);
+    if (observer_ != nullptr) [[unlikely]]
+        tell_emit(at, 2);
     return at;
 }
 

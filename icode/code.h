@@ -57,7 +57,8 @@ public:
     // when the instruction does not fit.
     int emit_op(Opcode op) {
         int at = reserve(op, 1);
-        if (observer_) tell_emit(at, 0);
+        if (observer_ != nullptr) [[unlikely]]
+            tell_emit(at, 0);
         return at;
     }
     int emit_op1(Opcode op, int v);
@@ -67,8 +68,9 @@ public:
     void patch_operand(int p, int v);
 
     // patch_operand of an instruction written earlier, told to the observer.
-    void patch(int p, int v, base::PatchReason why) {
-        if (observer_) observer_->patch(p, operand(p), v, why);
+    [[gnu::always_inline]] void patch(int p, int v, base::PatchReason why) {
+        if (observer_ != nullptr) [[unlikely]]
+            tell_patch(p, v, why);
         patch_operand(p, v);
     }
 
@@ -81,7 +83,8 @@ public:
 
 private:
     int reserve(Opcode op, int size);
-    void tell_emit(int at, int count) const;
+    [[gnu::cold, gnu::noinline]] void tell_emit(int at, int count) const;
+    [[gnu::cold, gnu::noinline]] void tell_patch(int p, int v, base::PatchReason why) const;
 
     base::Report& report_;
     const base::ErrorPlace& place_;

@@ -20,6 +20,8 @@ export function textOf(bytes) {
   return text;
 }
 
+const asciiDecoder = new TextDecoder('utf-8');
+
 export async function loadCompiler() {
   const module = await globalThis.createCompilerModule();
   const bytes = which => {
@@ -85,8 +87,12 @@ export async function loadCompiler() {
     // The compile watched step by step: {tokens, lexError, code, patches,
     // globals, functions, events, rules} (compile_events.md). The latest
     // result of compile stays as it is.
+    // The JSON is ASCII (every other byte escaped), so it is decoded in one
+    // step and parsed once.
     trace(source, name) {
-      return JSON.parse(textAt(callWith(source, name, (s, n, p) => module._explorer_trace(s, n, p))));
+      const at = callWith(source, name, (s, n, p) => module._explorer_trace(s, n, p));
+      const text = asciiDecoder.decode(module.HEAPU8.subarray(at, at + module._explorer_trace_size()));
+      return JSON.parse(text);
     },
   };
 }

@@ -177,4 +177,7 @@ const char* explorer_trace(const char* source, int length, const char* name) {
     return explorer::latest_trace.c_str();
 }
 
+// The length of that JSON text in bytes.
+int explorer_trace_size() { return static_cast<int>(explorer::latest_trace.size()); }
+
 }

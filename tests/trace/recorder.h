@@ -16,8 +16,6 @@
 
 namespace trace_test {
 
-using compiler::opcode_name;
-
 struct Translation {
     std::string head;
     std::size_t begin, end;
@@ -39,7 +37,7 @@ public:
             n(s.kind) + " " + n(s.addr) + " " + n(s.count));
     }
     void emit(int position, int op, const int* operands, int count, int line) override {
-        std::string e = "emit " + n(position) + " " + opcode_name(static_cast<std::uint8_t>(op));
+        std::string e = "emit " + n(position) + " " + compiler::opcode_name(static_cast<std::uint8_t>(op));
         for (int i = 0; i < count; ++i) e += " " + n(operands[i]);
         add(e + " @" + n(line));
     }
@@ -50,7 +48,7 @@ public:
     void pass(const char* name) override { add(std::string("pass ") + name); }
     void translate(int position, int op, const base::GeneratorState& before, const base::GeneratorState& after,
                    std::size_t begin, std::size_t end) override {
-        std::string head = "tr " + n(position) + " " + opcode_name(static_cast<std::uint8_t>(op)) + " " +
+        std::string head = "tr " + n(position) + " " + compiler::opcode_name(static_cast<std::uint8_t>(op)) + " " +
                            state(before) + " -> " + state(after);
         add(head);
         translations.push_back(Translation{head, begin, end});
@@ -89,7 +87,7 @@ private:
     static std::string state(const base::GeneratorState& s) {
         std::string text = "[";
         for (std::size_t i = 0; i < s.stack.size(); ++i)
-            text += (i > 0 ? " " : "") + std::string(s.stack[i].kind == 32 ? "r" : opcode_name(static_cast<std::uint8_t>(s.stack[i].kind))) +
+            text += (i > 0 ? " " : "") + std::string(s.stack[i].kind == 32 ? "r" : compiler::opcode_name(static_cast<std::uint8_t>(s.stack[i].kind))) +
                     std::to_string(s.stack[i].value);
         return text + "] " + n(s.registers);
     }
