@@ -79,6 +79,8 @@ async function compiledState(page) {
   await page.focus('#lines-lst');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
+  // On a narrow page the view boxes are behind the header's Menu button.
+  if (await page.$eval('#header-menu', b => b.getClientRects().length > 0)) await page.click('#header-menu');
   await page.click('[data-toggle="view-mix"]');
   await page.waitForSelector('#lines-mix .ln');
 }

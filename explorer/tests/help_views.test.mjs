@@ -100,7 +100,12 @@ const rowsOf = (page, id) => page.evaluate(view => {
   const drawn = [...document.querySelectorAll(`#${view} .ln`)];
   return { total: Number(drawn[0]?.getAttribute('aria-setsize') || 0), drawn: drawn.map(e => e.textContent) };
 }, id);
-const cursorRow = (page, id) => page.evaluate(view => {
+// The view's cursor row, once it is drawn (the views draw on the next frame).
+const cursorRow = async (page, id) => {
+  await page.waitForFunction(view => document.querySelector(`#${view} .ln.cursor`), { timeout: 2000 }, id).catch(() => {});
+  return cursorRowNow(page, id);
+};
+const cursorRowNow = (page, id) => page.evaluate(view => {
   const row = document.querySelector(`#${view} .ln.cursor`);
   if (!row) return null;
   const box = row.getBoundingClientRect();
