@@ -113,10 +113,11 @@ test('a link with a step count opens at that step, with its breakpoints', async 
     { head: 'frames (3001 to 3008)', words: ['3001 2 0x00000002', '3002 3 0x00000003', '3003 2 0x00000002', '3004 3 0x00000003',
       '3005 0 0x00000000', '3006 0 0x00000000', '3007 0 0x00000000', '3008 0 0x00000000'] },
   ]);
-  // The link follows the run: one step more on both.
+  // The link follows the run: one step more on both (the address is
+  // written at most every 250 ms).
   await chooseMachines(page, 'both');
   await press(page, 'F7');
-  assert.match(await page.evaluate(() => location.hash), /&step=22,14&bp=4,6$/);
+  await page.waitForFunction(() => /&step=22,14&bp=4,6$/.test(location.hash), { timeout: 2000 });
   await page.close();
 });
 
