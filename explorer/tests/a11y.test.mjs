@@ -51,16 +51,9 @@ async function violations(page, { exclude = [], rules = {} } = {}) {
   }, exclude, rules);
 }
 
-// The run panel's own colours (src/run/style.js) are the run panel's to
-// bring to 4.5:1; until then its subtree, and only it, is left out of the
-// colour contrast rule. Every other rule checks the run panel too, and the
-// contrast rule checks the rest of the page.
-const runPanelColours = '#run-panel';
-async function pageViolations(page) {
-  return [
-    ...await violations(page, { rules: { 'color-contrast': { enabled: false } } }),
-    ...await violations(page, { exclude: [runPanelColours], rules: { 'color-contrast': { enabled: true } } }),
-  ];
+// Every rule, colour contrast included, on the whole page.
+function pageViolations(page) {
+  return violations(page);
 }
 
 // On a narrow screen one pane shows at a time: its tab brings it up.

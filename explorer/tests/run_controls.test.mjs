@@ -26,7 +26,7 @@ async function lineBox(page, line) {
   return page.evaluate(n => {
     const el = document.querySelectorAll('.cm-content .cm-line')[n - 1];
     const r = el.getBoundingClientRect();
-    const g = document.querySelector('.run-breakpoint-gutter').getBoundingClientRect();
+    const g = document.querySelector('.cm-breakpoint-gutter').getBoundingClientRect();
     return { x: r.left + 20, y: r.top + r.height / 2, gutterX: g.left + g.width / 2 };
   }, line);
 }

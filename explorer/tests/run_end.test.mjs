@@ -35,10 +35,12 @@ for (const name of examples) {
 
 // Programs that end with an error, and the step limit given to runToEnd.
 const failing = [
-  { title: 'division by zero', source: 'main() {\n  x = 0;\n  print(7 / x);\n}\n', line: 3 },
-  { title: 'an address outside memory', source: 'main() {\n  p = 0 - 5;\n  print(*p);\n}\n', line: 3 },
-  { title: 'a call of a function never defined', source: 'main() {\n  print(1);\n  g(2);\n}\n', line: 3 },
-  { title: 'a pop from an empty stack (the simulator refuses the file)', source: 'f() { }\nmain() { print(1); y = f(); print(2); }\n', line: 2 },
+  { title: 'division by zero', source: 'main() {\n  x = 0;\n  print(7 / x);\n}\n', line: 3, words: ['division by zero on line 3'] },
+  { title: 'an address outside memory', source: 'main() {\n  p = 0 - 5;\n  print(*p);\n}\n', line: 3, words: ['a memory address outside memory on line 3'] },
+  { title: 'a call of a function never defined', source: 'main() {\n  print(1);\n  g(2);\n}\n', line: 3,
+    words: ['a jump to an undefined label / a call of a function never defined on line 3'] },
+  { title: 'a pop from an empty stack (the simulator refuses the file)', source: 'f() { }\nmain() { print(1); y = f(); print(2); }\n', line: 2,
+    words: ['a line of the assembly text cannot be read', 'a value was taken from the empty operand stack on line 2'] },
   { title: 'the step limit', source: 'main() {\n  while (1) { x = x + 1; }\n}\n', line: 2, steps: 1000 },
 ];
 
@@ -57,7 +59,9 @@ for (const c of failing) {
       for (const kind of ['t3', 'icode']) {
         const s = await shown(page, kind);
         assert.equal(s.error, expected[kind].error, kind);
-        assert.equal(s.status, `error, status ${expected[kind].status}`, kind);
+        // Each end in words, on the line where it happened.
+        const words = c.words[kind === 't3' ? 0 : c.words.length - 1];
+        assert.equal(s.status, `error, status ${expected[kind].status}: ${words}`, kind);
         assert.equal(s.output, expected[kind].output.replace(/\r\n/g, '\n'), kind);
       }
       const icode = await shown(page, 'icode');

@@ -1,8 +1,9 @@
 // The disagreement notice on the examples of the README's "Limits of the
 // generated code": where the two machines print different things the
 // notice says so, shows where, and names the shape with a link to its
-// explanation; where both print the same (frames past the globals, the end
-// of memory) it says that instead.
+// explanation (as it does where the target refuses a file the icode
+// machine runs); where both print the same or fail the same way (frames
+// past the globals, the end of memory) it says that instead.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './browser.mjs';
@@ -70,6 +71,11 @@ main() { print(w(), "\\n"); }
     shape: 'untranslated',
     source: 'f() { }\nmain() { print(1); y = f(); print(2); }\n',
     t3: '', icode: '1',
+    // The target prints nothing: its file is refused. The icode machine
+    // stops later; what both printed agrees as far as the target got.
+    kind: 'error',
+    text: 'The target machine stopped: a line of the assembly text cannot be read; the icode machine stopped: ' +
+      'a value was taken from the empty operand stack on line 2. Both printed the same as far as the shorter output goes (0 bytes).',
   },
 ];
 
@@ -91,9 +97,18 @@ for (const c of cases) {
     assert.equal(cli.icode.output, c.icode, 'and of icoderun');
     const { page, problems } = await openProgram(browser, c.source);
     const n = await notice(page);
-    assert.match(n.text, /The machines disagree/);
-    assert.equal(n.diff.t3, visible(c.t3));
-    assert.equal(n.diff.icode, visible(c.icode));
+    const verdict = await page.evaluate(() => window.explorer.verdict);
+    if (c.kind) {
+      assert.deepEqual(verdict, { kind: c.kind, text: c.text });
+      assert.ok(n.text.startsWith(c.text), n.text);
+      assert.deepEqual(n.diff, {});
+    } else {
+      assert.equal(verdict.kind, 'differ');
+      assert.match(n.text, /The machines disagree/);
+      assert.ok(n.text.startsWith(verdict.text), n.text);
+      assert.equal(n.diff.t3, visible(c.t3));
+      assert.equal(n.diff.icode, visible(c.icode));
+    }
     assert.deepEqual(n.shapes.map(s => s.shape), [c.shape]);
     assert.equal(n.shapes[0].href, `#run-shape-${c.shape}`);
     const hash = await page.evaluate(() => location.hash);
@@ -106,15 +121,17 @@ for (const c of cases) {
   });
 }
 
-test('where both machines print the same, the notice says so', async () => {
-  for (const [source, output, status] of [
-    ['a[1001];\nmain() { x = 7; a[1000] = 9; print(x, "\\n"); }\n', '9\r\n', 0],
-    ['down(n) { if (n) down(n - 1); }\nmain() { down(40000); print("done\\n"); }\n', '', 7],
+test('where both machines print the same, or fail the same way, the notice says so in one verdict', async () => {
+  for (const [source, kind, text] of [
+    ['a[1001];\nmain() { x = 7; a[1000] = 9; print(x, "\\n"); }\n', 'same', 'Both machines print the same (3 bytes) and end with status 0.'],
+    // The frames run past the end of memory on both.
+    ['down(n) { if (n) down(n - 1); }\nmain() { down(40000); print("done\\n"); }\n', 'error',
+      'Both machines stopped: a memory address outside memory on line 1: a recursion that does not end? Both printed the same (0 bytes).'],
   ]) {
     const { page } = await openProgram(browser, source);
     const n = await notice(page);
-    const suffix = status === 0 ? 'and end with status 0.' : `and end with status ${status}.`;
-    assert.equal(n.text, `Both machines print the same (${output.length} bytes) ${suffix}`);
+    assert.equal(n.text, text);
+    assert.deepEqual(await page.evaluate(() => window.explorer.verdict), { kind, text });
     assert.deepEqual(n.shapes, []);
     await page.close();
   }

@@ -64,7 +64,7 @@ test('at the step limit the step counter, where() and --stats all say 50000000',
   for (const kind of ['t3', 'icode']) {
     const s = await shown(page, kind);
     assert.equal(s.steps, 50000000, `${kind}: the counter`);
-    assert.equal(s.status, 'error, status 8', kind);
+    assert.equal(s.status, 'error, status 8: did not end within 50000000 steps: an endless loop?', kind);
     assert.deepEqual(w[kind], { step: 50000000, line: 2, depth: 1, status: 8 }, kind);
   }
   assert.match(await page.$eval('[data-run-status]', el => el.textContent), /target: step 50000000, error 8; icode: step 50000000, error 8/);

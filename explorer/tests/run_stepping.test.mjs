@@ -95,7 +95,7 @@ test('a link with a step count opens at that step, with its breakpoints', async 
   const rows = sel => page.$$eval(sel, els => els.map(e => `${e.dataset.n}: ${e.textContent.trim()}`));
   assert.deepEqual(await rows('#lines-t3 .ln.run-t3'), ['33: st   @-1 bp r1']);
   assert.deepEqual(await rows('#lines-lst .ln.run-icode'), ['8: 19 Add']);
-  const gutter = await page.$$eval('.run-breakpoint-gutter .cm-gutterElement', els =>
+  const gutter = await page.$$eval('.cm-breakpoint-gutter .cm-gutterElement', els =>
     els.map((el, i) => (el.textContent === '●' ? i : 0)).filter(Boolean));
   assert.equal(gutter.length, 2, 'two breakpoints in the gutter');
   // Memory by region, each word in decimal and hex: the save stack holds
@@ -113,10 +113,11 @@ test('a link with a step count opens at that step, with its breakpoints', async 
     { head: 'frames (3001 to 3008)', words: ['3001 2 0x00000002', '3002 3 0x00000003', '3003 2 0x00000002', '3004 3 0x00000003',
       '3005 0 0x00000000', '3006 0 0x00000000', '3007 0 0x00000000', '3008 0 0x00000000'] },
   ]);
-  // The link follows the run: one step more on both.
+  // The link follows the run: one step more on both (the address is
+  // written at most every 250 ms).
   await chooseMachines(page, 'both');
   await press(page, 'F7');
-  assert.match(await page.evaluate(() => location.hash), /&step=22,14&bp=4,6$/);
+  await page.waitForFunction(() => /&step=22,14&bp=4,6$/.test(location.hash), { timeout: 2000 });
   await page.close();
 });
 
@@ -162,7 +163,7 @@ test('one step back from the end of a 50-million-step run restores the state a f
   const { page } = await openProgram(browser, source);
   await press(page, 'F5');
   const end = await shown(page, 't3');
-  assert.equal(end.status, 'error, status 8');
+  assert.equal(end.status, 'error, status 8: did not end within 50000000 steps: an endless loop?');
   await press(page, 'Shift+F7');
   const back = await fullState(page);
   assert.equal(back.t3.ticks, 50000000);

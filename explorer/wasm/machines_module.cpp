@@ -256,12 +256,18 @@ bool advance_icode(Job& job, std::uint64_t budget) {
     return false;
 }
 
+// A run's end: status, steps, error, the source line it stood at (0 for
+// none) and its frame pointer, by which the page tells a call stack that
+// ran past the end of memory.
 template <class M>
-void write_run(JsonWriter& json, const Run<M>& r) {
+void write_run(JsonWriter& json, const Run<M>& r, Machine m, std::int32_t bp) {
     json.open('{');
     json.key("status"); json.number(r.loaded ? r.state.status : r.load.status);
     json.key("steps"); json.number(static_cast<long long>(r.loaded ? r.state.steps : 0));
     json.key("error"); json.bytes(r.loaded ? r.state.error : r.load.error);
+    const int line = r.loaded && module.session ? module.session->line_of_pc(m, static_cast<std::size_t>(r.state.pc)) : 0;
+    json.key("line"); json.number(line);
+    json.key("bp"); json.number(r.loaded ? bp : 0);
     json.close('}');
 }
 
@@ -449,13 +455,13 @@ EMSCRIPTEN_KEEPALIVE int run_job_advance(int id, double budget) {
     return t3 && icode ? 1 : 0;
 }
 
-// {t3, icode} of {status, steps, error}, and maxSp, readFrameWord.
+// {t3, icode} of {status, steps, error, line, bp}, and maxSp, readFrameWord.
 EMSCRIPTEN_KEEPALIVE const char* run_job_result(int id) {
     JsonWriter json;
     if (Job* job = job_at(id)) {
         json.open('{');
-        json.key("t3"); write_run(json, job->t3);
-        json.key("icode"); write_run(json, job->icode);
+        json.key("t3"); write_run(json, job->t3, Machine::t3, job->t3.state.reg[base::reg_bp]);
+        json.key("icode"); write_run(json, job->icode, Machine::icode, job->icode.state.bp);
         json.key("maxSp"); json.number(job->max_sp);
         json.key("readFrameWord"); json.boolean(job->read_frame_word);
         json.close('}');

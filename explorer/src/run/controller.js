@@ -1,15 +1,15 @@
 // The run view's buttons and keys: one button per control in the toolbar,
-// and the controls' keys anywhere on the page (controls.js), each calling
-// `onControl(op)`.
+// each showing its word and its key, and the controls' keys anywhere on
+// the page (controls.js), each calling `onControl(op)`.
 import { controls, controlOfKey } from './controls.js';
 import { escapeHtml } from '../html.js';
-
 
 export function toolbarHtml() {
   return `<label>Machines <select data-machines>
         <option value="both">both</option><option value="t3">target (.t3)</option><option value="icode">icode (.out)</option>
       </select></label>
-      ${controls.map(c => `<button type="button" data-op="${c.op}" title="${escapeHtml(`${c.title} (${c.key} or ${c.alt})`)}" aria-label="${escapeHtml(c.title)}">${c.label}</button>`).join('')}`;
+      ${controls.map(c => `<button type="button" data-op="${c.op}" title="${escapeHtml(`${c.title} (${c.key} or ${c.alt})`)}" ` +
+        `aria-keyshortcuts="${c.key} ${c.alt}">${escapeHtml(c.label)} <kbd>${c.key}</kbd></button>`).join('')}`;
 }
 
 // The machines chosen in the toolbar: ['t3', 'icode'], ['t3'] or ['icode'].

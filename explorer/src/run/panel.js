@@ -11,14 +11,23 @@
 // machines, which the panel draws (view/machine.js) and marks in the
 // editor, the listing and the assembly.
 //
+// Breakpoints are the editor's (../breakpoints.js: its gutter and line
+// numbers), and a click at the left edge of a row of the listing or the
+// assembly, or F9 on a view's cursor row, sets one on that row's source
+// line. The steps and the breakpoints go into the page's address
+// (../link.js). Each stop is said once to a screen reader (../announce.js).
+//
 // ctx: container, editor (CodeMirror EditorView), latest(), onCompile(fn),
 // markSource / markListing / markAssembly(cls, lines, scroll): see main.js.
 import { StateEffect } from '@codemirror/state';
-import { breakpointGutter, breakpointLines, toggleBreakpoint } from './breakpoints.js';
+import { breakpointLines, breakpointListener, breakpoints, setBreakpoints, toggleBreakpoint } from '../breakpoints.js';
+import { readLink, LinkWriter } from '../link.js';
+import { announce } from '../announce.js';
 import { startRunWorker } from './client.js';
 import { mountController, selectedMachines, toolbarHtml } from './controller.js';
-import { readLink, writeLink } from './link.js';
 import { shapesHtml, showVerdict } from './verdict.js';
+import { bindViewBreakpoints, rowSourceLine, viewBreakpointRows } from './view_breakpoints.js';
+import { bindTimeline, timelineHtml } from './timeline.js';
 import { machineHtml } from './view/machine.js';
 import { panelCss } from './style.js';
 import { limits } from '../generated/facts.js';
@@ -34,6 +43,7 @@ export function mountRunPanel(ctx) {
   root.innerHTML = `
     <h2>Run</h2>
     <div class="run-toolbar" role="toolbar" aria-label="run controls">${toolbarHtml()}</div>
+    ${timelineHtml()}
     <div class="run-status" data-run-status>no program yet</div>
     <div class="run-notice" data-notice hidden></div>
     <div class="run-columns">
@@ -57,6 +67,7 @@ export function mountRunPanel(ctx) {
     compiled: false,     // the latest compile wrote the files (else the program is hidden)
     link: readLink(location.hash),
     breakpoints: [],
+    furthest: { t3: 0, icode: 0 },  // the ticks run so far since the start
     verdict: null,
   };
   const exp = (window.explorer = window.explorer || {});
@@ -68,22 +79,50 @@ export function mountRunPanel(ctx) {
     return;
   }
 
-  editor.dispatch({ effects: StateEffect.appendConfig.of(breakpointGutter(() => breakpointsChanged())) });
+  const link = new LinkWriter();
+  editor.dispatch({
+    effects: StateEffect.appendConfig.of([breakpoints(), breakpointListener.of(() => breakpointsChanged())]),
+  });
+
+  // A breakpoint from a row of the listing or the assembly: its source line.
+  const rowLine = (view, n) => (state.program && state.compiled ? rowSourceLine(state.program, view, n) : 0);
+  const viewCursor = bindViewBreakpoints((view, n) => toggleBreakpoint(editor, rowLine(view, n)));
+
+  // The time line: the steps run so far, of the first machine chosen.
+  const timeline = bindTimeline(root.querySelector('[data-timeline]'), {
+    where: () => {
+      const kinds = selectedMachines(toolbar).filter(k => state.machines[k]);
+      if (!state.program || !state.compiled || !kinds.length) return null;
+      return { kinds, ticks: kinds.map(k => state.machines[k].ticks), furthest: kinds.map(k => state.furthest[k]) };
+    },
+    seek: (kinds, ticks) => sendControl('seek', kinds, Object.fromEntries(kinds.map((k, i) => [k, ticks[i]]))),
+  });
+  toolbar.querySelector('[data-machines]').addEventListener('change', () => timeline.show());
 
   function cursorLine() {
     return editor.state.doc.lineAt(editor.state.selection.main.head).number;
   }
 
   function breakpointsChanged() {
-    const lines = breakpointLines(editor);
+    const lines = breakpointLines(editor.state);
     if (lines.join(',') === state.breakpoints.join(',')) return;
     state.breakpoints = lines;
     worker.post({ type: 'breakpoints', lines });
+    markBreakpointRows();
     updateLink();
   }
 
-  function countStop() {
+  function markBreakpointRows() {
+    const rows = state.program?.places ? viewBreakpointRows(state.program, state.breakpoints) : { lst: [], t3: [] };
+    mark('markListing', 'run-bp', rows.lst);
+    mark('markAssembly', 'run-bp', rows.t3);
+  }
+
+  // A stop is said once, with where the machines stand: when the last
+  // control under way has ended (a pause ends the run it stops).
+  function countStop(said) {
     root.dataset.stops = String(Number(root.dataset.stops || 0) + 1);
+    if (said && state.program && state.compiled) announce(status.textContent);
   }
 
   // One control on the machines chosen; `arg` is a seek's ticks (a number,
@@ -91,9 +130,11 @@ export function mountRunPanel(ctx) {
   async function control(op, arg) {
     if (!state.program || !state.compiled) return;
     if (op === 'toggle') {
-      toggleBreakpoint(editor, cursorLine());
+      const row = viewCursor();
+      toggleBreakpoint(editor, row ? rowLine(row.view, row.n) : cursorLine());
       return;
     }
+    if (op === 'reset') state.furthest = { t3: 0, icode: 0 };
     if (op === 'pause' || (op === 'run' && state.running)) {
       await worker.request({ type: 'pause' });
       countStop();
@@ -113,15 +154,14 @@ export function mountRunPanel(ctx) {
     root.dataset.running = state.running ? 'true' : 'false';
     if (state.program && state.compiled) showStatus();
     if (!state.running) updateLink();
-    countStop();
+    countStop(!state.running);
     return m;
   }
 
   function updateLink() {
     const t3 = state.machines.t3?.ticks ?? 0;
     const icode = state.machines.icode?.ticks ?? 0;
-    const hash = writeLink(location.hash, [t3, icode], state.breakpoints);
-    if (hash !== location.hash) history.replaceState(null, '', hash || '#');
+    link.set({ steps: [t3, icode], breakpoints: state.breakpoints });
   }
 
   // ---- drawing ----
@@ -144,6 +184,7 @@ export function mountRunPanel(ctx) {
     }
     markPlaces();
     showStatus();
+    timeline.show();
   }
 
   function showStatus() {
@@ -167,7 +208,7 @@ export function mountRunPanel(ctx) {
     const text = lines.join(',');
     if (marked.get(key) === text) return;
     marked.set(key, text);
-    ctx[how](cls, lines, cls !== 'run-error' && lines.length > 0);
+    ctx[how](cls, lines, (cls === 'run-t3' || cls === 'run-icode') && lines.length > 0);
   }
 
   function markPlaces() {
@@ -186,7 +227,7 @@ export function mountRunPanel(ctx) {
 
   function verdictShown(results) {
     const raw = state.program.raw;
-    showVerdict(notice, $('.run-shapes'), raw.source || editor.state.doc.toString(), raw, results);
+    exp.verdict = showVerdict(notice, $('.run-shapes'), raw.source || editor.state.doc.toString(), raw, results);
   }
 
   // ---- messages from the worker ----
@@ -197,10 +238,14 @@ export function mountRunPanel(ctx) {
       if (m.generation !== state.generation) return;
       state.program.places = m.places;
       state.program.load = m.load;
+      markBreakpointRows();
       break;
     case 'state':
       state.shown = state.machines;
       state.machines = m.machines;
+      for (const kind of ['t3', 'icode']) {
+        if (m.machines[kind]) state.furthest[kind] = Math.max(state.furthest[kind], m.machines[kind].ticks);
+      }
       state.following = m.following;
       if (state.program?.places && state.compiled) draw();
       break;
@@ -232,11 +277,15 @@ export function mountRunPanel(ctx) {
     if (!raw || (raw.t3 === null && raw.out === null)) {
       state.compiled = false;
       notice.hidden = true;
+      exp.verdict = null;
       status.textContent = 'the program did not compile: nothing to run';
       for (const kind of ['t3', 'icode']) $(`section[data-machine="${kind}"] .run-body`).innerHTML = '';
       for (const cls of ['run-t3', 'run-icode', 'run-error']) mark('markSource', cls, []);
       mark('markAssembly', 'run-t3', []);
       mark('markListing', 'run-icode', []);
+      mark('markAssembly', 'run-bp', []);
+      mark('markListing', 'run-bp', []);
+      timeline.show();
       return;
     }
     state.compiled = true;
@@ -250,6 +299,8 @@ export function mountRunPanel(ctx) {
     state.machines = {};
     state.shown = null;
     state.verdict = null;
+    exp.verdict = null;
+    state.furthest = { t3: 0, icode: 0 };
     notice.hidden = true;
     state.program = { raw, places: null };
     worker.post({
@@ -268,7 +319,7 @@ export function mountRunPanel(ctx) {
     const link = state.link;
     state.link = null;
     if (!link) return;
-    for (const line of link.breakpoints) toggleBreakpoint(editor, line);
+    setBreakpoints(editor, link.breakpoints);
     breakpointsChanged();
     if (link.steps) await sendControl('seek', ['t3', 'icode'], { t3: link.steps[0], icode: link.steps[1] });
   }
@@ -295,6 +346,7 @@ export function mountRunPanel(ctx) {
   }, true);
 
   mountController(toolbar, op => control(op));
+
 
   // Runs both machines from the start to their end apart from the view,
   // with a step limit (0: none). A new program or a later call cancels it:

@@ -82,13 +82,3 @@ export function shapesOf(source, compile, runs) {
   if (runs.icode.readFrameWord) found.push('frameWord');
   return found;
 }
-
-// Where two outputs first differ: {at, t3, icode} (texts around it), or
-// null when they are the same.
-export function firstDifference(a, b) {
-  if (a === b) return null;
-  let at = 0;
-  while (at < a.length && at < b.length && a[at] === b[at]) ++at;
-  const from = Math.max(0, a.lastIndexOf('\n', at - 1) + 1, at - 40);
-  return { at, t3: a.slice(from, at + 40), icode: b.slice(from, at + 40) };
-}

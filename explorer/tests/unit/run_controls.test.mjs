@@ -1,8 +1,7 @@
-// Which control a key press means, and the fragment of a link.
+// Which control a key press means, and what the worker hands the module.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { controlOfKey } from '../../src/run/controls.js';
-import { readLink, writeLink } from '../../src/run/link.js';
 import { driveOf, symbolsText } from '../../src/run/session_api.js';
 
 const key = (k, mods = {}) => ({ key: k, code: '', shiftKey: false, altKey: false, ctrlKey: false, metaKey: false, ...mods });
@@ -22,15 +21,6 @@ test('function keys, their Shift forms and the Alt+letter keys', () => {
     [key('F7', { altKey: true, code: 'F7' }), null], [key('F2', { shiftKey: true }), null],
   ];
   for (const [event, op] of cases) assert.equal(controlOfKey(event)?.op ?? null, op, JSON.stringify(event));
-});
-
-test('the link: step counts and breakpoints read and written beside the other fields', () => {
-  assert.deepEqual(readLink('#code=abc&step=21,13&bp=4,6'), { steps: [21, 13], breakpoints: [4, 6] });
-  assert.deepEqual(readLink('#step=50000000'), { steps: [50000000, 50000000], breakpoints: [] });
-  assert.deepEqual(readLink('#step=1,x&bp=3,'), { steps: null, breakpoints: [] });
-  assert.equal(writeLink('#code=abc&step=1&bp=2', [22, 14], [4, 6]), '#code=abc&step=22,14&bp=4,6');
-  assert.equal(writeLink('#code=abc', [5, 5], []), '#code=abc&step=5');
-  assert.equal(writeLink('#code=abc&step=9', [0, 0], []), '#code=abc');
 });
 
 test('what the worker hands the module: the machines driven, the symbols as lines', () => {

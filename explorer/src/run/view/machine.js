@@ -2,7 +2,8 @@
 // stacks.js, frames.js, output.js, stats.js, memory.js), each drawn from the
 // state the worker sent; what differs from the state shown before is marked
 // "changed".
-import { status, statuses } from '../../generated/facts.js';
+import { registers, status, statuses } from '../../generated/facts.js';
+import { failureWords } from '../ending.js';
 import { escapeHtml } from './html.js';
 import { icodeRegistersHtml, targetRegistersHtml } from './registers.js';
 import { operandStackHtml, saveStackHtml } from './stacks.js';
@@ -11,9 +12,14 @@ import { memoryHtml } from './memory.js';
 import { outputHtml } from './output.js';
 import { statsHtml } from './stats.js';
 
-export function statusText(state) {
+// How the machine ended, in the words of the verdict (ending.js): what the
+// status means, the source line it happened on.
+export function statusText(state, kind) {
   if (state.status === status.stopped) return `stopped (status ${status.stopped})`;
-  if (state.status > 0) return `error, status ${state.status}`;
+  if (state.status > 0) {
+    const sp = kind === 't3' ? state.regs[registers.sp] : undefined;
+    return `error, status ${state.status}: ${failureWords({ ...state, sp }, kind)}`;
+  }
   return 'ready';
 }
 
@@ -25,7 +31,7 @@ function statusTitle(state) {
 
 function whereHtml(state, info) {
   return `<div class="where">step <b data-steps>${state.steps}</b>, source line <b data-line>${state.line || '—'}</b>, ` +
-    `${info.kind === 't3' ? 'instruction' : 'position'} <b data-pc>${state.pc}</b> — <span data-status${statusTitle(state)}>${statusText(state)}</span></div>` +
+    `${info.kind === 't3' ? 'instruction' : 'position'} <b data-pc>${state.pc}</b> — <span data-status${statusTitle(state)}>${statusText(state, info.kind)}</span></div>` +
     (state.error ? `<div class="machine-error" data-error>${escapeHtml(state.error)}</div>` : '');
 }
 

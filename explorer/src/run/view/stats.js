@@ -1,7 +1,7 @@
-// The statistics that --stats prints: instructions, loads, stores, calls.
+// The statistics that --stats prints: instructions, loads, stores, calls,
+// one row each (the rows stand side by side where there is room).
 export function statsHtml(state) {
-  const [instructions, loads, stores, calls] = state.stats;
-  return `<table class="stats"><tr><th>instructions</th><td data-stat="instructions">${instructions}</td>` +
-    `<th>loads</th><td data-stat="loads">${loads}</td><th>stores</th><td data-stat="stores">${stores}</td>` +
-    `<th>calls</th><td data-stat="calls">${calls}</td></tr></table>`;
+  const names = ['instructions', 'loads', 'stores', 'calls'];
+  return `<table class="stats">${names.map((name, k) =>
+    `<tr><th>${name}</th><td data-stat="${name}">${state.stats[k]}</td></tr>`).join('')}</table>`;
 }
