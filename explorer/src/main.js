@@ -11,6 +11,7 @@
 //   link.js          the source (and the run panel's fields) in the address
 //   layout.js        columns and splitters, tabs on a narrow page, printing
 //   compile_view/    the compiler at work step by step, and the syntax tree
+//   exercise/        an exercise's task and its check (the checker module)
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles) and the page (page: its
 // editor and the source last compiled).
@@ -28,6 +29,10 @@ import { readLink, LinkWriter } from './link.js';
 import { mountRunPanel } from './run/panel.js';
 import { bindLayout } from './layout.js';
 import { mountCompileView } from './compile_view/pane.js';
+import { byteString } from './compile_loop.js';
+import { mountExercise } from './exercise/pane.js';
+import { loadChecker } from './exercise/checker.js';
+import { bytesOfText, exerciseBytes, publicAnswer } from './exercise/answer.js';
 
 const $ = id => document.getElementById(id);
 
@@ -117,7 +122,8 @@ async function start() {
   window.explorer.page = page;
   // The trace of the editor's current source.
   window.explorer.compileTrace = async () => compiler.trace(page.editor.state.doc.toString(), $('name').value || 'prog.c');
-  const initial = readLink(location.hash).code;
+  const opened = location.hash;
+  const initial = readLink(opened).code;
   page.load(initial === null ? starter : initial, 'prog.c');
   mountRunPanel({
     container: $('run-panel'),
@@ -137,6 +143,17 @@ async function start() {
     onCompile: page.onCompile,
     highlightCode: page.highlightCode,
   });
+  mountExercise({
+    pane: $('exercise-pane'),
+    fileInput: $('open-exercise'),
+    load: source => page.load(source),
+    source: () => byteString(page.editor.state.doc.toString()),
+    hash: opened,
+  });
+  // What the exercise pane shows for an exercise (its JSON) and a source
+  // (one character per byte).
+  window.explorer.checkExercise = async (exercise, source) =>
+    publicAnswer((await loadChecker()).check(exerciseBytes(exercise), bytesOfText(byteString(source))));
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).
   requestAnimationFrame(() => setTimeout(() => {
