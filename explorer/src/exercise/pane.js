@@ -68,6 +68,7 @@ export function mountExercise({ pane, fileInput, load, source, hash }) {
       }
     }
     results.replaceChildren(head, list);
+    head.scrollIntoView({ block: 'nearest' });
     announce(summary(raw));
   };
 
