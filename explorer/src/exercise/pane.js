@@ -29,8 +29,8 @@ function element(tag, props = {}, ...children) {
 // (before the page wrote its code into it).
 export function mountExercise({ pane, fileInput, load, source, hash }) {
   let current = null;  // the opened exercise's bytes
+  // Its summary is announced (announce.js), not the whole list.
   const results = element('div', { className: 'exercise-results' });
-  results.setAttribute('aria-live', 'polite');
 
   const show = (...children) => {
     pane.replaceChildren(...children);
