@@ -11,7 +11,10 @@
 // the compiler_core library in the top CMakeLists.txt, plus the binding in
 // wasm/compiler_module.cpp; when wasm/machines_module.cpp exists, the
 // machines_core library of machines/CMakeLists.txt is built the same way
-// with it. Each module is one classic script with its WebAssembly inside
+// with it. The checker for exercises is a third module, from the checker_core
+// library of check/CMakeLists.txt over those two and wasm/checker_module.cpp;
+// the page adds its script only when an exercise is opened. Each module is
+// one classic script with its WebAssembly inside
 // (SINGLE_FILE), so nothing is fetched. The page's JavaScript is bundled
 // by esbuild into one classic script (an IIFE), which file:// allows; the
 // run worker's (src/run/worker_main.js) is bundled apart and goes into it
@@ -91,7 +94,7 @@ async function inParallel(items, limit, job) {
 async function compileObjects(sources, objDir) {
   fs.mkdirSync(objDir, { recursive: true });
   const objects = [];
-  await inParallel(sources, Math.min(8, os.cpus().length), async source => {
+  await inParallel(sources, Number(process.env.EXPLORER_JOBS) || Math.min(8, os.cpus().length), async source => {
     const object = path.join(objDir, path.relative(root, source).replace(/[/\\]/g, '_') + '.o');
     objects.push(object);
     const fresh = fs.existsSync(object) && fs.statSync(object).mtimeMs > newestInput(source);
@@ -105,7 +108,7 @@ let headerTime = null;
 function newestInput(source) {
   if (headerTime === null) {
     headerTime = 0;
-    for (const dir of ['base', 'driver', 'frontend', 'icode', 'codegen', 'machines', 'explorer/wasm']) {
+    for (const dir of ['base', 'driver', 'frontend', 'icode', 'codegen', 'machines', 'check', 'explorer/wasm']) {
       const full = path.join(root, dir);
       if (!fs.existsSync(full)) continue;
       for (const f of fs.readdirSync(full)) {
@@ -142,7 +145,7 @@ async function buildCompiler(out, objDir) {
 function exportedFunctions(binding) {
   const text = fs.readFileSync(binding, 'utf8');
   const names = [...text.matchAll(/^\s*[A-Za-z_][\w\s\*&:<>]*?\b(\w+)\s*\([^;{]*\)\s*\{/gm)]
-    .map(m => m[1]).filter(n => /^(machines|explorer|run)_/.test(n));
+    .map(m => m[1]).filter(n => /^(machines|explorer|run|checker)_/.test(n));
   return [...new Set(names)].map(n => '_' + n);
 }
 
@@ -156,6 +159,20 @@ async function buildMachines(out, objDir) {
   const embind = fs.readFileSync(binding, 'utf8').includes('emscripten/bind.h') ? ['--bind'] : [];
   await linkModule(objects, 'createMachinesModule', exportedFunctions(binding), path.join(out, 'machines.js'), embind);
   return true;
+}
+
+// The checker: the compiler's and the machines' libraries (their objects
+// shared with those modules) and the checker's, with wasm/checker_module.cpp.
+async function buildChecker(out, objDir) {
+  const binding = path.join(here, 'wasm', 'checker_module.cpp');
+  const library = (dir, name) =>
+    librarySources(path.join(root, dir, 'CMakeLists.txt'), name).map(s => path.join(root, dir, s));
+  const objects = [
+    ...await compileObjects(library('', 'compiler_core'), path.join(objDir, 'compiler')),
+    ...await compileObjects(library('machines', 'machines_core'), path.join(objDir, 'machines')),
+    ...await compileObjects([...library('check', 'checker_core'), binding], path.join(objDir, 'checker')),
+  ];
+  await linkModule(objects, 'createCheckerModule', exportedFunctions(binding), path.join(out, 'checker.js'));
 }
 
 // The facts module's text: from EXPLORER_FACTS_BINARY when it is set, else
@@ -270,6 +287,7 @@ async function main() {
   fs.mkdirSync(out, { recursive: true });
   await buildCompiler(out, objDir);
   const withMachines = await buildMachines(out, objDir);
+  await buildChecker(out, objDir);
   await bundle(out);
   writePage(out, withMachines);
   let total = 0;

@@ -15,6 +15,7 @@
 //   layout.js        columns and splitters, tabs on a narrow page, printing
 //   compile_view/    the compiler at work step by step, and the syntax tree
 //   lessons_panel.js the Lessons menu and the lesson beside the editor
+//   exercise/        an exercise's task and its check (the checker module)
 // For tests and tools, window.explorer holds the latest public result
 // (result), the number of compiles (compiles), what was wrong with the
 // address (linkError: a sentence, null when it could be read), the
@@ -44,6 +45,9 @@ import { bindHelp } from './help.js';
 import { bindHeaderMenu } from './header_menu.js';
 import { mountLessons } from './lessons_panel.js';
 import lessons from 'virtual:lessons';
+import { mountExercise } from './exercise/pane.js';
+import { loadChecker } from './exercise/checker.js';
+import { bytesOfText, exerciseBytes, publicAnswer } from './exercise/answer.js';
 
 const $ = id => document.getElementById(id);
 
@@ -188,6 +192,8 @@ async function start() {
   // The trace of the source last compiled, its bytes as the compile read them.
   window.explorer.compileTrace = async () => compiler.trace(page.source, $('name').value || 'prog.c');
   const lessonView = mountLessons({ $, page, lessons });
+  // The address as the page opened it (loading writes code= into it).
+  const openedHash = location.hash;
   const opened = page.link.open(location.hash, true);
   const name = opened.name || 'prog.c';
   const initial = opened.code === null ? lessonView.initialProgram ?? starter : bytesOfLatin1(opened.code);
@@ -210,6 +216,18 @@ async function start() {
     onCompile: page.onCompile,
     highlightCode: page.highlightCode,
   });
+  mountExercise({
+    pane: $('exercise-pane'),
+    fileInput: $('open-exercise'),
+    load: source => page.load(source),
+    // The bytes of the editor's text as the page compiles them.
+    source: () => { page.current(); return page.source; },
+    hash: openedHash,
+  });
+  // What the exercise pane shows for an exercise (its JSON) and a source
+  // (one character per byte).
+  window.explorer.checkExercise = async (exercise, source) =>
+    publicAnswer((await loadChecker()).check(exerciseBytes(exercise), bytesOfText(byteString(source))));
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).
   requestAnimationFrame(() => setTimeout(() => {
