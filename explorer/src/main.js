@@ -25,7 +25,7 @@
 // the editor's text).
 import { loadCompiler, publicResult } from './compiler.js';
 import { createEditor, replaceText } from './editor.js';
-import { CompileLoop, byteString } from './compile_loop.js';
+import { CompileLoop } from './compile_loop.js';
 import { Outputs } from './outputs.js';
 import { Highlighter } from './highlight.js';
 import { Messages } from './messages.js';
@@ -227,7 +227,7 @@ async function start() {
   // What the exercise pane shows for an exercise (its JSON) and a source
   // (one character per byte).
   window.explorer.checkExercise = async (exercise, source) =>
-    publicAnswer((await loadChecker()).check(exerciseBytes(exercise), bytesOfText(byteString(source))));
+    publicAnswer((await loadChecker()).check(exerciseBytes(exercise), bytesOfText(source)));
   document.documentElement.dataset.ready = 'true';
   // When the first compile is on screen (for the benchmark).
   requestAnimationFrame(() => setTimeout(() => {
