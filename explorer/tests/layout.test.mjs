@@ -272,8 +272,9 @@ test('on a phone one pane at a time is shown, chosen by tabs with the mouse or t
 
   // Wider again: the columns side by side, the tabs gone.
   await page.setViewport({ width: 1280, height: 720 });
+  // The page hears of the new width from its media query, after the resize.
+  await page.waitForFunction(() => document.getElementById('outputs').getAttribute('role') === null, { timeout: 2000 });
   assert.deepEqual(Object.keys(await panes(page)).sort(), ['assembly', 'editor', 'listing', 'object']);
-  assert.equal(await page.$eval('#outputs', el => el.getAttribute('role')), null);
   assert.deepEqual(problems, []);
   await page.close();
 });
