@@ -295,7 +295,12 @@ void measure_runs(IcodeProgram& p, std::size_t count) {
 
 }  // namespace
 
-template <bool Trace, bool Counted>
+// How the interpreter goes from one instruction to the next: by runs of
+// records counted at once, counted one by one, or not at all (one: it
+// executes the instruction at the pc and returns).
+enum class Pace : std::uint8_t { runs, counted, one };
+
+template <bool Trace, Pace Go>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table);
 
@@ -314,7 +319,7 @@ constexpr IcodeOp fused_operators[] = {ICODE_OPERATORS(ICODE_OPERATION)};
 // the same one).
 void thread_records(IcodeProgram& program) {
     const void* const* code = nullptr;
-    interpret<false, false>(program, nullptr, 0, nullptr, &code);
+    interpret<false, Pace::runs>(program, nullptr, 0, nullptr, &code);
     for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
     constexpr std::size_t first_fused = static_cast<std::size_t>(IcodeOp::call_one_value) + 1;
     for (std::size_t i = 0; i + 1 < program.records.size(); ++i) {
@@ -472,9 +477,12 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 // the run's records, which are counted at once, so no instruction counts
 // itself (one that leaves the run early, by a taken Jz, an output or an
 // error, gives back the count of the records after it). When fewer steps
-// are left than the run has, the rest of the budget runs in the Counted
-// instantiation, which counts each instruction as it starts.
-template <bool Trace, bool Counted>
+// are left than the run has, the rest of the budget runs counted one by
+// one, each instruction counted as it starts. At the pace of one, the same
+// bodies execute the one instruction at the pc: the budget is one, counted
+// at the start, and where an instruction would go on to the next one it
+// returns.
+template <bool Trace, Pace Go>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table) {
     static constexpr const void* labels[] = {
@@ -511,13 +519,14 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     IcodeFrame* frames_end = s.frame_rows.data() + s.frame_rows.size();
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
-    const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
-    std::int64_t left = budget_steps;
+    constexpr bool one = Go == Pace::one;
+    const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
+    std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
 
 // The dispatch and the checks that the operations use: where a run of steps
 // ends, the stack's checks, a push, the step to the next record (by runs or
-// one by one, as Counted says), a jump.
+// by runs, one by one or not at all, as the pace says), a jump.
 #define ICODE_PC (in->pos)
 #define ICODE_LOCALS(PC, RECORD)                                                                   \
     IcodeLocals {                                                                                  \
@@ -562,7 +571,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     } while (false)
 #define ICODE_NEXT                                          \
     do {                                                    \
-        if constexpr (Counted) {                            \
+        if constexpr (one) {                                \
+            ICODE_LEAVE(Event::none);                       \
+        } else if constexpr (Go == Pace::counted) {         \
             if (--left < 0) [[unlikely]] goto spent;        \
             goto* labels[static_cast<int>(in->op)];         \
         } else {                                            \
@@ -574,14 +585,14 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_STEP_ON                     \
     do {                                  \
         ++in;                             \
-        if constexpr (Counted)            \
+        if constexpr (Go != Pace::runs)   \
             ICODE_NEXT;                   \
         else                              \
             goto* in->go; /* counted */   \
     } while (false)
 #define ICODE_REFUND /* the rest of the run, counted but not executed */ \
     do {                                                                  \
-        if constexpr (!Counted) left += in->run - 1;                      \
+        if constexpr (Go == Pace::runs) left += in->run - 1;              \
     } while (false)
 #define ICODE_JUMP                                                \
     do {                                                          \
@@ -739,16 +750,17 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         }
         in = records + record_at[pc];
     }
+    if constexpr (one) goto* labels[static_cast<int>(in->op)];
     ICODE_NEXT;
 
 count:
     __attribute__((unused));
     // Fewer steps are left than the run has: the rest one by one.
     left += in->run;
-    if constexpr (!Counted) {
+    if constexpr (Go == Pace::runs) {
         if (left == 0 && budget != 0) ICODE_LEAVE(Event::none);
         store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)));
-        return interpret<false, true>(p, &s, static_cast<std::uint64_t>(left), change, nullptr);
+        return interpret<false, Pace::counted>(p, &s, static_cast<std::uint64_t>(left), change, nullptr);
     }
 spent:
     __attribute__((unused));
@@ -898,7 +910,11 @@ fell_off:
 
 template <bool Trace>
 Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t budget, std::string* change) {
-    return interpret<Trace, Trace>(p, &s, budget, change, nullptr);
+    return interpret<Trace, Trace ? Pace::counted : Pace::runs>(p, &s, budget, change, nullptr);
+}
+
+Event IcodeMachine::step_one(const IcodeProgram& p, IcodeState& s) {
+    return interpret<false, Pace::one>(p, &s, 1, nullptr, nullptr);
 }
 
 template Event IcodeMachine::execute<true>(const IcodeProgram&, IcodeState&, std::uint64_t, std::string*);
@@ -919,7 +935,7 @@ void IcodeMachine::Tracer::write(std::FILE* trace, const IcodeProgram& p, std::i
 
 Event step_icode(const IcodeProgram& program, IcodeState& state, std::uint64_t step_limit, std::string* change) {
     if (change) return advance<IcodeMachine, true>(program, state, step_limit, 1, change);
-    return advance<IcodeMachine, false>(program, state, step_limit, 1, nullptr);
+    return step_machine<IcodeMachine>(program, state, step_limit);
 }
 
 void run_icode(const IcodeProgram& program, IcodeState& state, const RunOptions& options, RunResult& result) {

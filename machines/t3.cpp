@@ -608,28 +608,36 @@ T3_ALU_OPERATIONS(T3_CHECK_ORDER)
 T3_CONDITIONS(T3_CHECK_ORDER)
 #undef T3_CHECK_ORDER
 
-}  // namespace
+
+// How the interpreter goes from one instruction to the next: through the
+// budget (runs), or not at all (one: it executes the instruction at the
+// pc and returns).
+enum class Pace : std::uint8_t { runs, one };
 
 // The interpreter: registers and memory are used in place, the position
 // (a pointer to the record), the flags and the budget in locals that go
 // back into the state when the run of steps ends. Each operation is
-// written once below, between T3_OP(name) and T3_NEXT; the ALU operations
+// written once below, after its label and up to T3_NEXT; the ALU operations
 // once for both operand forms, the jumps once for every condition. The
 // dispatch is threaded: each instruction ends by counting down the budget
 // and jumping straight to the code of the next one through a table of
 // label addresses in T3Op order; an instruction that ends the run returns
-// its event.
-template <bool Trace>
-Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
+// its event. At the pace of one the same bodies execute one instruction,
+// T3_NEXT returning where it would go on: the budget is one, counted at
+// the start.
+template <bool Trace, Pace Go>
+Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
+    constexpr bool one = Go == Pace::one;
     const T3Instruction* const code = p.code.data();
     std::int32_t* const reg = s.reg.data();
     std::int32_t* const mem = s.memory.data();
     const T3Instruction* in = code + s.pc;
     std::int32_t flag_result = s.flag_result;
     bool flag_overflow = s.flag_overflow;
-    // counts down to -1; a budget beyond any run's length is capped
-    const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
-    std::int64_t left = budget_steps;
+    // counts down to -1; a budget beyond any run's length is capped; one
+    // instruction is counted before it starts
+    const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
+    std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
 
 #define T3_REGISTER_FORM(NAME, IMM) &&NAME,
@@ -654,10 +662,14 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
         fail(p, s, STATUS, static_cast<std::size_t>(in - code), MESSAGE); \
         T3_LEAVE(Event::error);                                            \
     } while (false)
-#define T3_NEXT                                  \
-    do {                                         \
-        if (--left < 0) [[unlikely]] goto spent; \
-        goto* labels[static_cast<int>(in->op)];  \
+#define T3_NEXT                                      \
+    do {                                             \
+        if constexpr (one) {                         \
+            T3_LEAVE(Event::none);                   \
+        } else {                                     \
+            if (--left < 0) [[unlikely]] goto spent; \
+            goto* labels[static_cast<int>(in->op)];  \
+        }                                            \
     } while (false)
 #define T3_SET(RD, V)                                        \
     do {                                                     \
@@ -706,9 +718,11 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
         }                                                          \
         T3_NEXT;
 
+    if constexpr (one) goto* labels[static_cast<int>(in->op)];
     T3_NEXT;
 
 spent:
+    __attribute__((unused));
     // A spent budget ends the run of steps, unless nothing ran yet and
     // control has gone past the last instruction.
     left = 0;
@@ -783,11 +797,21 @@ past_end:
 #undef T3_ALU
 #undef T3_JMP
 }
+
+}  // namespace
+
 #undef T3_ALU_OPERATIONS
 #undef T3_CONDITIONS
 
+template <bool Trace>
+Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
+    return interpret<Trace, Pace::runs>(p, s, budget, change);
+}
+
 template Event T3Machine::execute<true>(const T3Program&, T3State&, std::uint64_t, std::string*);
 template Event T3Machine::execute<false>(const T3Program&, T3State&, std::uint64_t, std::string*);
+
+Event T3Machine::step_one(const T3Program& p, T3State& s) { return interpret<false, Pace::one>(p, s, 1, nullptr); }
 
 void T3Machine::fail_step_limit(const T3Program& p, T3State& s) {
     fail(p, s, status_step_limit, s.pc,
@@ -808,7 +832,7 @@ void T3Machine::Tracer::write(std::FILE* trace, const T3Program& p, std::size_t 
 
 Event step_t3(const T3Program& program, T3State& state, std::uint64_t step_limit, std::string* change) {
     if (change) return advance<T3Machine, true>(program, state, step_limit, 1, change);
-    return advance<T3Machine, false>(program, state, step_limit, 1, nullptr);
+    return step_machine<T3Machine>(program, state, step_limit);
 }
 
 void run_t3(const T3Program& program, T3State& state, const RunOptions& options, RunResult& result) {

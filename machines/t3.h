@@ -139,6 +139,9 @@ struct T3Machine {
     using State = T3State;
     template <bool Trace>
     static Event execute(const Program& p, State& s, std::uint64_t budget, std::string* change);
+    // The instruction at state.pc alone (the run not over, its step limit
+    // not reached): the cheap entry of a viewer's single step.
+    static Event step_one(const Program& p, State& s);
     static void fail_step_limit(const Program& p, State& s);
     // Writes "  line  instruction  changes", after a line naming the source
     // line whenever it differs from that of the instruction traced before.

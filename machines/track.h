@@ -189,7 +189,7 @@ inline void Track<T3Machine>::step_and_book() {
     const std::size_t at = state.pc;
     const T3Op op = at < program.code.size() ? program.code[at].op : T3Op::past_end;
     const std::int32_t bp = state.reg[T3_BP_REGISTER];
-    if (step_t3(program, state, step_limit) == Event::error) return;
+    if (step_machine<T3Machine>(program, state, step_limit) == Event::error) return;
     if (op == T3Op::jal) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
     else if (op == T3Op::jr) leave();
 }
@@ -217,7 +217,7 @@ template <>
 inline void Track<IcodeMachine>::step_and_book() {
     const std::size_t calls = state.frame_count;
     const std::int32_t bp = state.bp;
-    if (step_icode(program, state, step_limit) == Event::error) return;
+    if (step_machine<IcodeMachine>(program, state, step_limit) == Event::error) return;
     if (state.frame_count > calls) enter(state.pc, state.rads, bp);
     else if (state.frame_count < calls) leave();
 }
