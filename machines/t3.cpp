@@ -24,6 +24,9 @@
 #include <array>
 #include <unordered_map>
 
+#include "base/problem_texts.h"
+#include "base/registers.h"
+
 namespace machines {
 
 namespace {
@@ -63,25 +66,29 @@ bool parse_number(std::string_view s, std::int32_t& value) {
     return true;
 }
 
-struct NamedNumber {
+struct Trap {
     const char* name;
     int number;
 };
-constexpr std::array<NamedNumber, 5> register_names{
-    {{"rz", 0}, {"retv", 28}, {"bp", 29}, {"rads", 30}, {"sp", 31}}};
-constexpr std::array<NamedNumber, 2> trap_names{{{"print", 1}, {"printch", 2}}};
+constexpr std::array<Trap, 2> trap_names{{{"print", 1}, {"printch", 2}}};
 
-// A name the header may declare: a register or a trap.
-const NamedNumber* find_name(std::string_view s) {
-    for (const auto& n : register_names)
-        if (s == n.name) return &n;
-    for (const auto& n : trap_names)
-        if (s == n.name) return &n;
-    return nullptr;
+// A name the header may declare, a register or a trap: its number.
+bool find_name(std::string_view s, int& number) {
+    for (const base::NamedRegister& n : base::named_registers)
+        if (s == n.name) {
+            number = n.number;
+            return true;
+        }
+    for (const Trap& n : trap_names)
+        if (s == n.name) {
+            number = n.number;
+            return true;
+        }
+    return false;
 }
 
 bool parse_register(std::string_view s, std::uint8_t& r) {
-    for (const auto& n : register_names)
+    for (const base::NamedRegister& n : base::named_registers)
         if (s == n.name) {
             r = static_cast<std::uint8_t>(n.number);
             return true;
@@ -131,9 +138,17 @@ bool parse_alu(std::string_view s, AluOp& op) {
     return false;
 }
 
-// The lines the code generator writes into the file instead of code.
-constexpr std::array<const char*, 3> compiler_diagnostics{
-    {"zstack underflow", "ztack overflow", "ERR: unknown opcode"}};
+// A line the code generator writes into the file instead of code: the
+// text of its problem without the line end, or empty.
+std::string_view compiler_problem(std::string_view line) {
+    for (const base::ProblemText& problem : base::problem_texts) {
+        if (problem.place != base::ProblemPlace::assembly_line) continue;
+        std::string_view text = problem.text;
+        if (text.ends_with('\n')) text.remove_suffix(1);
+        if (line == text) return text;
+    }
+    return {};
+}
 
 // Decodes the words of one instruction line; returns an empty string on
 // success, else what the line should have looked like.
@@ -293,11 +308,7 @@ private:
 
 }  // namespace
 
-std::string register_name(int r) {
-    for (const auto& n : register_names)
-        if (n.number == r) return n.name;
-    return format("r%d", r);
-}
+std::string register_name(int r) { return base::register_name(r); }
 
 const SourceNote& T3Program::source_line(std::size_t i) const {
     if (i >= note.size()) i = note.size() - 1;
@@ -417,10 +428,11 @@ private:
             return fail(l.number, "expected a name and its number, or .a 0");
         std::int32_t number = 0;
         if (!parse_number(l.words[1], number)) return fail(l.number, "expected a name and its number");
-        const NamedNumber* known = find_name(l.words[0]);
-        if (!known) return fail(l.number, "unknown name in the header");
-        if (known->number != number)
-            return fail(l.number, format("%s is %d on this machine", known->name, known->number));
+        int known = 0;
+        if (!find_name(l.words[0], known)) return fail(l.number, "unknown name in the header");
+        if (known != number)
+            return fail(l.number, format("%.*s is %d on this machine", static_cast<int>(l.words[0].size()),
+                                         l.words[0].data(), known));
         return true;
     }
     bool data_line(const Line& l) {
@@ -462,8 +474,9 @@ private:
         return true;
     }
     bool unreadable_line(const Line& l) {
-        for (const char* d : compiler_diagnostics)
-            if (l.text == d) return fail(l.number, format("%s: the compiler could not translate the program", d));
+        if (const std::string_view problem = compiler_problem(l.text); !problem.empty())
+            return fail(l.number, format("%.*s: the compiler could not translate the program",
+                                         static_cast<int>(problem.size()), problem.data()));
         return fail(l.number, "cannot read this line");
     }
     bool instruction_line(const Line& l) {

@@ -130,7 +130,7 @@ void run_t3(const T3Program& program, T3State& state, const RunOptions& options,
 // Loads and runs from the start.
 RunResult run_t3_text(std::string_view text, std::string_view name, const RunOptions& options);
 
-// "rz", "r1" ... "r27", "retv", "bp", "rads", "sp".
+// "rz", "r1" ... "r27", "retv", "bp", "rads", "sp" (base::register_name).
 std::string register_name(int r);
 
 // The machine as the loop skeleton of machine.h sees it.

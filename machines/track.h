@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/registers.h"
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
 #include "machines/session.h"
@@ -36,7 +37,7 @@
 
 namespace machines {
 
-constexpr std::size_t T3_BP_REGISTER = 29;
+constexpr std::size_t T3_BP_REGISTER = base::reg_bp;
 
 // What stops a search, forward or back. A line start is a state whose pc
 // has a source line other than the last line executed in its call.
