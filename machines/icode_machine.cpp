@@ -498,10 +498,18 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     };
     static_assert(std::size(labels) ==
                   static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
-    if (table) {  // the loader asks where the code of each operation begins
+    constexpr bool one = Go == Pace::one;
+    if (Go == Pace::runs && table) {  // the loader asks where the code of each operation begins
         *table = labels;
         return Event::none;
     }
+    if constexpr (!Trace) change = nullptr;
+// At the pace of one: the instruction, which has changed nothing yet, run
+// by the interpreter at a budget of one instead.
+#define ICODE_DEFER                                                                      \
+    do {                                                                                 \
+        if constexpr (one) return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr); \
+    } while (false)
     IcodeState& s = *state;
     const IcodeInstruction* const records = p.records.data();
     const std::int32_t* const record_at = p.record_at.data();
@@ -509,17 +517,22 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     const auto record_count = static_cast<std::uint32_t>(p.records.size());
     std::int32_t* const mem = s.memory.data();
     const std::size_t room = p.push_room;
-    if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
+    if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) [[unlikely]] {
+        ICODE_DEFER;
+        grow(s, s.depth, room);
+    }
     std::int32_t* top = s.stack_words.data() + s.depth;
     std::int32_t* floor = s.stack_words.data() + s.base;
     std::int32_t* limit = s.stack_words.data() + (s.stack_words.size() - room);  // top <= limit on landing
     std::int32_t bp = s.bp;
-    if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
+    if (s.frame_rows.size() < s.frame_count) [[unlikely]] {
+        ICODE_DEFER;
+        s.frame_rows.resize(s.frame_count);
+    }
     IcodeFrame* frame = s.frame_rows.data() + s.frame_count;  // where the next call's row goes
     IcodeFrame* frames_end = s.frame_rows.data() + s.frame_rows.size();
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
-    constexpr bool one = Go == Pace::one;
     const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
     std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
@@ -540,6 +553,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     return leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, EVENT)
 #define ICODE_FAIL(STATUS, MESSAGE)                                                   \
     do { /* the locals go back first: none is needed after a call */                  \
+        ICODE_DEFER;                                                                  \
         const std::int32_t at_ = ICODE_PC;                                            \
         ICODE_REFUND;                                                                 \
         store(s, ICODE_LOCALS(at_, static_cast<std::int32_t>(in - records)));         \
@@ -560,7 +574,12 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     } while (false)
 #define ICODE_ROOM                                                                     \
     do {                                                                               \
-        if (top > limit) [[unlikely]] {                                                \
+        if (one && top > limit) [[unlikely]] { /* the instruction is done */           \
+            store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records))); \
+            grow(s, s.depth, room);                                                    \
+            return Event::none;                                                        \
+        }                                                                              \
+        if (!one && top > limit) [[unlikely]] {                                        \
             const auto used = static_cast<std::size_t>(top - s.stack_words.data());    \
             const auto below = static_cast<std::size_t>(floor - s.stack_words.data()); \
             std::int32_t* words = grow(s, used, room);                                 \
@@ -608,9 +627,12 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // all there and all go into memory, else one by one until a check fails),
 // then a frame row, the callee's part of the stack, rads and control at the
 // callee. ONE: the callee has one parameter (known at load, so that the
-// arguments' store is a single word).
+// arguments' store is a single word). At the pace of one, a call that
+// needs more frame rows or stores its arguments one by one is deferred.
 #define ICODE_CALL(PUSHES, ONE)                                                                        \
     do {                                                                                               \
+        if (one && frame == frames_end) [[unlikely]]                                                   \
+            ICODE_DEFER;                                                                               \
         const std::int32_t pv = (ONE) ? 1 : in->a; /* 0 to 65535 */                                    \
         if (!Trace && static_cast<std::size_t>(top - floor) >= static_cast<std::size_t>(pv) &&         \
             static_cast<std::uint32_t>(bp) <= in->bp_most) {                                           \
@@ -622,6 +644,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
                 for (std::int32_t j = 0; j < pv; ++j) args[j] = top[j];                                \
             s.stats.stores += static_cast<std::uint32_t>(pv);                                          \
         } else {                                                                                       \
+            ICODE_DEFER;                                                                               \
             for (std::int32_t j = pv; j >= 1; --j) {                                                   \
                 ICODE_NEED(1);                                                                         \
                 const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));                         \
@@ -633,7 +656,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             }                                                                                          \
         }                                                                                              \
         ++s.stats.calls;                                                                               \
-        if (frame == frames_end) [[unlikely]] {                                                        \
+        if (!one && frame == frames_end) [[unlikely]] {                                                \
             const auto used = static_cast<std::size_t>(frame - s.frame_rows.data());                   \
             s.frame_rows.resize(std::max<std::size_t>(16, 2 * s.frame_rows.size()));                   \
             frame = s.frame_rows.data() + used;                                                        \
@@ -652,9 +675,12 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // in its frame, rads is read back; bp goes down by the frame, the part of
 // the stack is dropped and the caller's comes back, with retv pushed when
 // the call pushes it. A return to the position after its Call goes on at
-// the record after it; any other position is looked up.
+// the record after it; any other position is looked up. At the pace of
+// one, a return without a call is deferred before anything changes.
 #define ICODE_RETURN(VALUE, SAVE)                                                                      \
     do {                                                                                               \
+        if (one && frame == s.frame_rows.data()) [[unlikely]]                                          \
+            ICODE_DEFER;                                                                               \
         std::int32_t value;                                                                            \
         if constexpr (VALUE) {                                                                         \
             ICODE_NEED(1);                                                                             \
@@ -745,6 +771,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
         const std::int32_t pc = s.pc;
         if (pc < 1 || static_cast<std::uint32_t>(pc) >= positions || record_at[pc] < 0) {
+            ICODE_DEFER;
             fail_nowhere(p, s);
             return Event::error;
         }
@@ -865,6 +892,7 @@ not_:
     ICODE_OPERATORS(ICODE_OPERATOR)
 print:
 printch: {
+    ICODE_DEFER;
     ICODE_NEED(1);
     const std::int32_t x = *--top;
     const bool number = in->op == IcodeOp::print;
@@ -880,11 +908,13 @@ printch: {
     return Event::output;
 }
 nowhere:
+    ICODE_DEFER;
     if (budget != 0) ++left;  // nothing was executed
     leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, Event::none);
     fail_nowhere(p, s);
     return Event::error;
 fell_off:
+    ICODE_DEFER;
     if (budget != 0) ++left;
     leave(s, ICODE_LOCALS(p.code_top, static_cast<std::int32_t>(in - records)), change, Event::none);
     fail(p, s, status_bad_jump, p.last_start, "the program runs past its last instruction without a stop");
@@ -893,6 +923,7 @@ fell_off:
 #undef ICODE_LOCALS
 #undef ICODE_LEAVE
 #undef ICODE_FAIL
+#undef ICODE_DEFER
 #undef ICODE_NEED
 #undef ICODE_CHECK_ADDRESS
 #undef ICODE_PUSH

@@ -637,10 +637,14 @@ enum class Pace : std::uint8_t { runs, one };
 // label addresses in T3Op order; an instruction that ends the run returns
 // its event. At the pace of one the same bodies execute one instruction,
 // T3_NEXT returning where it would go on: the budget is one, counted at
-// the start.
+// the start. There an instruction that prints or fails, before it has
+// changed anything, hands itself to the interpreter at a budget of one
+// (T3_DEFER), so that the single step calls nothing else and keeps all it
+// needs in registers that need no saving.
 template <bool Trace, Pace Go>
 Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
     constexpr bool one = Go == Pace::one;
+    if constexpr (!Trace) change = nullptr;
     const T3Instruction* const code = p.code.data();
     std::int32_t* const reg = s.reg.data();
     std::int32_t* const mem = s.memory.data();
@@ -670,8 +674,13 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
                  T3Locals{static_cast<std::size_t>(in - code), flag_result, flag_overflow, \
                           static_cast<std::uint64_t>(budget_steps - left)},                 \
                  change, EVENT)
+#define T3_DEFER                                                       \
+    do {                                                               \
+        if constexpr (one) return interpret<false, Pace::runs>(p, s, 1, nullptr); \
+    } while (false)
 #define T3_FAIL(STATUS, MESSAGE)                                           \
     do {                                                                   \
+        T3_DEFER;                                                          \
         fail(p, s, STATUS, static_cast<std::size_t>(in - code), MESSAGE); \
         T3_LEAVE(Event::error);                                            \
     } while (false)
@@ -784,6 +793,7 @@ jr: {
 }
 print:
 printch:
+    T3_DEFER;
     if (in->op == T3Op::print)
         s.output += std::to_string(reg[in->ra]);
     else
@@ -801,6 +811,7 @@ past_end:
     T3_FAIL(status_bad_jump, "the program runs past its last instruction without a stop");
 #undef T3_LEAVE
 #undef T3_FAIL
+#undef T3_DEFER
 #undef T3_NEXT
 #undef T3_SET
 #undef T3_JUMP

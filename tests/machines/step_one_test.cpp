@@ -1,13 +1,16 @@
 // The machines' one-instruction entry (step_one) against their interpreter
 // at a budget of one instruction: on every program of the machine cases
-// and of the run tools' fuzz corpora, stepped side by side to the end or
-// to a step limit, the two states are the same after every step (the
-// icode machine's record of the pc included).
+// and of the run tools' fuzz corpora, and on compiled programs that call
+// deep and keep long expressions on the stack (so that the frame rows and
+// the operand stack grow), stepped side by side to the end or to a step
+// limit, the two states are the same after every step (the icode
+// machine's record of the pc included).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "driver/api.h"
 #include "machines/icode_machine.h"
 #include "machines/t3.h"
 #include "support/files.h"
@@ -82,10 +85,11 @@ void expect_same(const IcodeState& a, const IcodeState& b) {
 
 // Steps one state with step_one and the other with the interpreter at a
 // budget of one, until both end or the limit ends them, comparing them
-// after each step; answers the steps taken.
+// after each step; answers the steps taken and leaves the last state in
+// `one`.
 template <class M>
-int step_side_by_side(const typename M::Program& p, std::uint64_t limit) {
-    typename M::State one, budget;
+int step_side_by_side(const typename M::Program& p, std::uint64_t limit, typename M::State& one) {
+    typename M::State budget;
     int steps = 0;
     while (one.end == Event::none && !testing::Test::HasFailure()) {
         const Event a = step_machine<M>(p, one, limit);
@@ -99,6 +103,32 @@ int step_side_by_side(const typename M::Program& p, std::uint64_t limit) {
 
 constexpr std::uint64_t LIMIT = 3000;
 
+// Recursion 40 calls deep with three words per call on the operand stack,
+// then a division by zero.
+const char* const deep_source =
+    "f(n) {\n  if (n == 0) return 0;\n  return n + (n + (n + f(n - 1)));\n}\n"
+    "main() { print(f(40)); print(1 / (f(0))); }\n";
+
+TEST(StepOne, DeepCallsStepAsTheInterpreterDoes) {
+    const compiler::Result r = compiler::compile_source(deep_source, "deep.c");
+    ASSERT_TRUE(r.t3.written && r.out.written);
+    T3Program t3;
+    IcodeProgram icode;
+    RunResult failed;
+    ASSERT_TRUE(load_t3(r.t3.bytes, "deep.t3", t3, failed)) << failed.error;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(r.out.bytes.data());
+    ASSERT_TRUE(load_icode({data, r.out.bytes.size()}, "deep.out", icode, failed)) << failed.error;
+    T3State t3_end;
+    IcodeState icode_end;
+    step_side_by_side<T3Machine>(t3, 0, t3_end);
+    step_side_by_side<IcodeMachine>(icode, 0, icode_end);
+    for (const std::string& output : {t3_end.output, icode_end.output}) EXPECT_EQ(output, "2460");
+    EXPECT_EQ(t3_end.status, status_division_by_zero);
+    EXPECT_EQ(icode_end.status, status_division_by_zero);
+    EXPECT_GT(icode_end.stack_words.size(), IcodeState{}.stack_words.size());  // grown on the way
+    EXPECT_GT(icode_end.frame_rows.size(), IcodeState{}.frame_rows.size());
+}
+
 TEST(StepOne, TheTargetStepsAsItsInterpreterDoes) {
     int programs = 0;
     for (const std::string& text : inputs_ending_in(".t3")) {
@@ -107,7 +137,8 @@ TEST(StepOne, TheTargetStepsAsItsInterpreterDoes) {
         if (!load_t3(text, "prog.t3", p, failed)) continue;
         ++programs;
         SCOPED_TRACE(text.substr(0, 200));
-        step_side_by_side<T3Machine>(p, LIMIT);
+        T3State end;
+        step_side_by_side<T3Machine>(p, LIMIT, end);
         ASSERT_FALSE(testing::Test::HasFailure());
     }
     EXPECT_GT(programs, 20);
@@ -122,7 +153,8 @@ TEST(StepOne, TheIcodeMachineStepsAsItsInterpreterDoes) {
         if (!load_icode({data, bytes.size()}, "prog.out", p, failed)) continue;
         ++programs;
         SCOPED_TRACE(programs);
-        step_side_by_side<IcodeMachine>(p, LIMIT);
+        IcodeState end;
+        step_side_by_side<IcodeMachine>(p, LIMIT, end);
         ASSERT_FALSE(testing::Test::HasFailure());
     }
     EXPECT_GT(programs, 20);
