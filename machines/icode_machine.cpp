@@ -503,34 +503,40 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         *table = labels;
         return Event::none;
     }
-    if constexpr (!Trace) change = nullptr;
+    if constexpr (one) change = nullptr;
 // At the pace of one: the instruction, which has changed nothing yet, run
 // by the interpreter at a budget of one instead.
-#define ICODE_DEFER                                                                      \
-    do {                                                                                 \
-        if constexpr (one) return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr); \
-    } while (false)
+#define ICODE_DEFER \
+    if constexpr (one) return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr)
     IcodeState& s = *state;
     const IcodeInstruction* const records = p.records.data();
-    const std::int32_t* const record_at = p.record_at.data();
-    const auto positions = static_cast<std::uint32_t>(p.record_at.size());
-    const auto record_count = static_cast<std::uint32_t>(p.records.size());
+    // What returns, jumps and calls look at beside the record: in locals
+    // when running, read where used when executing one instruction (which
+    // then needs fewer registers).
+    const std::int32_t* const record_at_ = one ? nullptr : p.record_at.data();
+    const auto positions_ = one ? 0 : static_cast<std::uint32_t>(p.record_at.size());
+    const auto record_count_ = one ? 0 : static_cast<std::uint32_t>(p.records.size());
+#define ICODE_RECORD_AT (one ? p.record_at.data() : record_at_)
+#define ICODE_POSITIONS (one ? static_cast<std::uint32_t>(p.record_at.size()) : positions_)
+#define ICODE_RECORD_COUNT (one ? static_cast<std::uint32_t>(p.records.size()) : record_count_)
     std::int32_t* const mem = s.memory.data();
     const std::size_t room = p.push_room;
-    if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) [[unlikely]] {
-        ICODE_DEFER;
-        grow(s, s.depth, room);
+    if constexpr (one) {  // the room that running makes first
+        if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room ||
+            s.frame_rows.size() < s.frame_count) [[unlikely]]
+            return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);
     }
+    if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
     std::int32_t* top = s.stack_words.data() + s.depth;
     std::int32_t* floor = s.stack_words.data() + s.base;
-    std::int32_t* limit = s.stack_words.data() + (s.stack_words.size() - room);  // top <= limit on landing
+    // top <= limit on landing
+    std::int32_t* limit = one ? nullptr : s.stack_words.data() + (s.stack_words.size() - room);
+#define ICODE_LIMIT (one ? s.stack_words.data() + (s.stack_words.size() - room) : limit)
     std::int32_t bp = s.bp;
-    if (s.frame_rows.size() < s.frame_count) [[unlikely]] {
-        ICODE_DEFER;
-        s.frame_rows.resize(s.frame_count);
-    }
+    if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
     IcodeFrame* frame = s.frame_rows.data() + s.frame_count;  // where the next call's row goes
-    IcodeFrame* frames_end = s.frame_rows.data() + s.frame_rows.size();
+    IcodeFrame* frames_end = one ? nullptr : s.frame_rows.data() + s.frame_rows.size();
+#define ICODE_FRAMES_END (one ? s.frame_rows.data() + s.frame_rows.size() : frames_end)
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
     const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
@@ -574,12 +580,13 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     } while (false)
 #define ICODE_ROOM                                                                     \
     do {                                                                               \
-        if (one && top > limit) [[unlikely]] { /* the instruction is done */           \
-            store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records))); \
-            grow(s, s.depth, room);                                                    \
-            return Event::none;                                                        \
-        }                                                                              \
-        if (!one && top > limit) [[unlikely]] {                                        \
+        if constexpr (one) {                                                           \
+            if (top > ICODE_LIMIT) [[unlikely]] { /* the instruction is done */        \
+                store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records))); \
+                grow(s, s.depth, room);                                                \
+                return Event::none;                                                    \
+            }                                                                          \
+        } else if (top > limit) [[unlikely]] {                                         \
             const auto used = static_cast<std::size_t>(top - s.stack_words.data());    \
             const auto below = static_cast<std::size_t>(floor - s.stack_words.data()); \
             std::int32_t* words = grow(s, used, room);                                 \
@@ -631,8 +638,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // needs more frame rows or stores its arguments one by one is deferred.
 #define ICODE_CALL(PUSHES, ONE)                                                                        \
     do {                                                                                               \
-        if (one && frame == frames_end) [[unlikely]]                                                   \
-            ICODE_DEFER;                                                                               \
+        if constexpr (one)                                                                             \
+            if (frame == ICODE_FRAMES_END) [[unlikely]]                                                \
+                return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
         const std::int32_t pv = (ONE) ? 1 : in->a; /* 0 to 65535 */                                    \
         if (!Trace && static_cast<std::size_t>(top - floor) >= static_cast<std::size_t>(pv) &&         \
             static_cast<std::uint32_t>(bp) <= in->bp_most) {                                           \
@@ -656,7 +664,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             }                                                                                          \
         }                                                                                              \
         ++s.stats.calls;                                                                               \
-        if (!one && frame == frames_end) [[unlikely]] {                                                \
+        if (frame == frames_end) [[unlikely]] {                                                        \
             const auto used = static_cast<std::size_t>(frame - s.frame_rows.data());                   \
             s.frame_rows.resize(std::max<std::size_t>(16, 2 * s.frame_rows.size()));                   \
             frame = s.frame_rows.data() + used;                                                        \
@@ -679,8 +687,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // one, a return without a call is deferred before anything changes.
 #define ICODE_RETURN(VALUE, SAVE)                                                                      \
     do {                                                                                               \
-        if (one && frame == s.frame_rows.data()) [[unlikely]]                                          \
-            ICODE_DEFER;                                                                               \
+        if constexpr (one)                                                                             \
+            if (frame == s.frame_rows.data()) [[unlikely]]                                             \
+                return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
         std::int32_t value;                                                                            \
         if constexpr (VALUE) {                                                                         \
             ICODE_NEED(1);                                                                             \
@@ -715,12 +724,12 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         }                                                                                              \
         const auto back = static_cast<std::uint32_t>(row.back);                                        \
         from = in;                                                                                     \
-        if (back < record_count && records[back].pos == to) [[likely]] {                               \
+        if (back < ICODE_RECORD_COUNT && records[back].pos == to) [[likely]] {                         \
             in = records + back; /* back after the Call */                                             \
         } else {                                                                                       \
-            if (static_cast<std::uint32_t>(to) >= positions || record_at[to] < 0) /* the next step reports it */ \
+            if (static_cast<std::uint32_t>(to) >= ICODE_POSITIONS || ICODE_RECORD_AT[to] < 0) /* the next step reports it */ \
                 return leave(s, ICODE_LOCALS(to, -1), change, Event::none);                            \
-            in = records + record_at[to];                                                              \
+            in = records + ICODE_RECORD_AT[to];                                                        \
         }                                                                                              \
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
@@ -770,12 +779,12 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 
     if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
         const std::int32_t pc = s.pc;
-        if (pc < 1 || static_cast<std::uint32_t>(pc) >= positions || record_at[pc] < 0) {
+        if (pc < 1 || static_cast<std::uint32_t>(pc) >= ICODE_POSITIONS || ICODE_RECORD_AT[pc] < 0) {
             ICODE_DEFER;
             fail_nowhere(p, s);
             return Event::error;
         }
-        in = records + record_at[pc];
+        in = records + ICODE_RECORD_AT[pc];
     }
     if constexpr (one) goto* labels[static_cast<int>(in->op)];
     ICODE_NEXT;
@@ -920,6 +929,11 @@ fell_off:
     fail(p, s, status_bad_jump, p.last_start, "the program runs past its last instruction without a stop");
     return Event::error;
 #undef ICODE_PC
+#undef ICODE_RECORD_AT
+#undef ICODE_POSITIONS
+#undef ICODE_RECORD_COUNT
+#undef ICODE_LIMIT
+#undef ICODE_FRAMES_END
 #undef ICODE_LOCALS
 #undef ICODE_LEAVE
 #undef ICODE_FAIL

@@ -674,10 +674,7 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
                  T3Locals{static_cast<std::size_t>(in - code), flag_result, flag_overflow, \
                           static_cast<std::uint64_t>(budget_steps - left)},                 \
                  change, EVENT)
-#define T3_DEFER                                                       \
-    do {                                                               \
-        if constexpr (one) return interpret<false, Pace::runs>(p, s, 1, nullptr); \
-    } while (false)
+#define T3_DEFER if constexpr (one) return interpret<false, Pace::runs>(p, s, 1, nullptr)
 #define T3_FAIL(STATUS, MESSAGE)                                           \
     do {                                                                   \
         T3_DEFER;                                                          \
