@@ -110,9 +110,7 @@ struct Session::Impl {
     void find_drives() {
         for (Drive d : {Drive::t3, Drive::icode, Drive::both}) drive_rows[static_cast<std::size_t>(d)] = find_driven(d);
     }
-    const Machines& driven_machines(Drive d) const {
-        return drive_rows[std::min<std::size_t>(static_cast<std::size_t>(d), drive_rows.size() - 1)];
-    }
+    const Machines& driven_machines(Drive d) const { return drive_rows[static_cast<std::size_t>(d) % drive_rows.size()]; }
 
     // The machines a drive moves, the leader first.
     Machines find_driven(Drive d) const {
@@ -145,8 +143,8 @@ struct Session::Impl {
         return t3.line() == icode.line() && t3.book.frames.size() == icode.book.frames.size() && same_output();
     }
 
-    void settle_following() {
-        const Machines& ms = driven_machines(driven);
+    void settle_following() { settle_following(driven_machines(driven)); }
+    void settle_following(const Machines& ms) {
         if (ms.count == 2) following = in_step() ? Following::both : following_of(leader());
         else if (ms.count == 1) following = following_of(ms.rows[0]);
     }
@@ -155,14 +153,14 @@ struct Session::Impl {
 
     void start(const Request& r) {
         if (leg_count != 0 || stepping) cancel();
-        driven = r.drive;
+        driven = static_cast<Drive>(static_cast<std::size_t>(r.drive) % drive_rows.size());
         job_control = r.control;
         if (r.control == Control::step) {
             // one instruction needs no leg: the next advance() ticks each machine
             stepping = true;
             return;
         }
-        const Machines& ms = driven_machines(r.drive);
+        const Machines& ms = driven_machines(driven);
         if (r.control == Control::reset) {
             for (Machine m : ms.all()) with(m, [](auto& t) { t.reset(); });
             settle_following();
@@ -261,8 +259,9 @@ struct Session::Impl {
     Progress step_once(std::uint64_t budget) {
         if (budget == 0) return Progress::running;
         stepping = false;
-        for (Machine m : driven_machines(driven).all()) with(m, [](auto& t) { t.tick(); });
-        settle_following();
+        const Machines& ms = drive_rows[static_cast<std::size_t>(driven)];  // driven is one of the three
+        for (std::size_t i = 0; i < ms.count; ++i) with(ms.rows[i], [](auto& t) { t.tick(); });
+        settle_following(ms);
         return Progress::done;
     }
 
