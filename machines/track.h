@@ -90,7 +90,7 @@ struct Track {
     bool tick() {
         if (ended()) return false;
         const std::size_t at = pc();
-        const bool known = at < pc_line.size();  // on the target, every pc is
+        const bool known = at < pc_line.size();  // every target pc; an icode pc may be any position
         if (known && pc_line[at] != 0) book.last_line = pc_line[at];
         step_and_book(at, known);
         ++book.tick;
