@@ -56,7 +56,8 @@ enum class T3Op : std::uint8_t {
 // The register slot that takes what instructions write into rz.
 constexpr std::uint8_t rz_sink = 32;
 
-struct T3Instruction {
+// 32 bytes, so that the index of a record and its address are a shift apart.
+struct alignas(32) T3Instruction {
     T3Op op = T3Op::stop;
     Cond cond = Cond::always;  // jmp and undefined_jump: its condition
     std::uint8_t rd = 0;       // destination: ld, alu, jal (rz_sink for rz)
