@@ -31,7 +31,9 @@ constexpr std::array<NamedRegister, 5> named_registers{{
 inline std::string register_name(int r) {
     for (const NamedRegister& n : named_registers)
         if (n.number == r) return n.name;
-    return "r" + std::to_string(r);
+    std::string name = "r";
+    name += std::to_string(r);
+    return name;
 }
 
 }  // namespace base

@@ -295,7 +295,12 @@ void measure_runs(IcodeProgram& p, std::size_t count) {
 
 }  // namespace
 
-template <bool Trace, bool Counted>
+// How the interpreter goes from one instruction to the next: by runs of
+// records counted at once, counted one by one, or not at all (one: it
+// executes the instruction at the pc and returns).
+enum class Pace : std::uint8_t { runs, counted, one };
+
+template <bool Trace, Pace Go>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table);
 
@@ -314,7 +319,7 @@ constexpr IcodeOp fused_operators[] = {ICODE_OPERATORS(ICODE_OPERATION)};
 // the same one).
 void thread_records(IcodeProgram& program) {
     const void* const* code = nullptr;
-    interpret<false, false>(program, nullptr, 0, nullptr, &code);
+    interpret<false, Pace::runs>(program, nullptr, 0, nullptr, &code);
     for (IcodeInstruction& r : program.records) r.go = code[static_cast<std::size_t>(r.op)];
     constexpr std::size_t first_fused = static_cast<std::size_t>(IcodeOp::call_one_value) + 1;
     for (std::size_t i = 0; i + 1 < program.records.size(); ++i) {
@@ -472,9 +477,12 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 // the run's records, which are counted at once, so no instruction counts
 // itself (one that leaves the run early, by a taken Jz, an output or an
 // error, gives back the count of the records after it). When fewer steps
-// are left than the run has, the rest of the budget runs in the Counted
-// instantiation, which counts each instruction as it starts.
-template <bool Trace, bool Counted>
+// are left than the run has, the rest of the budget runs counted one by
+// one, each instruction counted as it starts. At the pace of one, the same
+// bodies execute the one instruction at the pc: the budget is one, counted
+// at the start, and where an instruction would go on to the next one it
+// returns.
+template <bool Trace, Pace Go>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table) {
     static constexpr const void* labels[] = {
@@ -490,34 +498,54 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     };
     static_assert(std::size(labels) ==
                   static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
-    if (table) {  // the loader asks where the code of each operation begins
+    constexpr bool one = Go == Pace::one;
+    if (Go == Pace::runs && table) {  // the loader asks where the code of each operation begins
         *table = labels;
         return Event::none;
     }
+    if constexpr (one) change = nullptr;
+// At the pace of one: the instruction, which has changed nothing yet, run
+// by the interpreter at a budget of one instead.
+#define ICODE_DEFER \
+    if constexpr (one) return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr)
     IcodeState& s = *state;
     const IcodeInstruction* const records = p.records.data();
-    const std::int32_t* const record_at = p.record_at.data();
-    const auto positions = static_cast<std::uint32_t>(p.record_at.size());
-    const auto record_count = static_cast<std::uint32_t>(p.records.size());
+    // What returns, jumps and calls look at beside the record: in locals
+    // when running, read where used when executing one instruction (which
+    // then needs fewer registers).
+    const std::int32_t* const record_at_ = one ? nullptr : p.record_at.data();
+    const auto positions_ = one ? 0 : static_cast<std::uint32_t>(p.record_at.size());
+    const auto record_count_ = one ? 0 : static_cast<std::uint32_t>(p.records.size());
+#define ICODE_RECORD_AT (one ? p.record_at.data() : record_at_)
+#define ICODE_POSITIONS (one ? static_cast<std::uint32_t>(p.record_at.size()) : positions_)
+#define ICODE_RECORD_COUNT (one ? static_cast<std::uint32_t>(p.records.size()) : record_count_)
     std::int32_t* const mem = s.memory.data();
     const std::size_t room = p.push_room;
+    if constexpr (one) {  // the room that running makes first
+        if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room ||
+            s.frame_rows.size() < s.frame_count) [[unlikely]]
+            return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);
+    }
     if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
     std::int32_t* top = s.stack_words.data() + s.depth;
     std::int32_t* floor = s.stack_words.data() + s.base;
-    std::int32_t* limit = s.stack_words.data() + (s.stack_words.size() - room);  // top <= limit on landing
+    // top <= limit on landing
+    std::int32_t* limit = one ? nullptr : s.stack_words.data() + (s.stack_words.size() - room);
+#define ICODE_LIMIT (one ? s.stack_words.data() + (s.stack_words.size() - room) : limit)
     std::int32_t bp = s.bp;
     if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
     IcodeFrame* frame = s.frame_rows.data() + s.frame_count;  // where the next call's row goes
-    IcodeFrame* frames_end = s.frame_rows.data() + s.frame_rows.size();
+    IcodeFrame* frames_end = one ? nullptr : s.frame_rows.data() + s.frame_rows.size();
+#define ICODE_FRAMES_END (one ? s.frame_rows.data() + s.frame_rows.size() : frames_end)
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
-    const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
-    std::int64_t left = budget_steps;
+    const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
+    std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
 
 // The dispatch and the checks that the operations use: where a run of steps
 // ends, the stack's checks, a push, the step to the next record (by runs or
-// one by one, as Counted says), a jump.
+// by runs, one by one or not at all, as the pace says), a jump.
 #define ICODE_PC (in->pos)
 #define ICODE_LOCALS(PC, RECORD)                                                                   \
     IcodeLocals {                                                                                  \
@@ -531,6 +559,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     return leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, EVENT)
 #define ICODE_FAIL(STATUS, MESSAGE)                                                   \
     do { /* the locals go back first: none is needed after a call */                  \
+        ICODE_DEFER;                                                                  \
         const std::int32_t at_ = ICODE_PC;                                            \
         ICODE_REFUND;                                                                 \
         store(s, ICODE_LOCALS(at_, static_cast<std::int32_t>(in - records)));         \
@@ -551,7 +580,13 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     } while (false)
 #define ICODE_ROOM                                                                     \
     do {                                                                               \
-        if (top > limit) [[unlikely]] {                                                \
+        if constexpr (one) {                                                           \
+            if (top > ICODE_LIMIT) [[unlikely]] { /* the instruction is done */        \
+                store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records))); \
+                grow(s, s.depth, room);                                                \
+                return Event::none;                                                    \
+            }                                                                          \
+        } else if (top > limit) [[unlikely]] {                                         \
             const auto used = static_cast<std::size_t>(top - s.stack_words.data());    \
             const auto below = static_cast<std::size_t>(floor - s.stack_words.data()); \
             std::int32_t* words = grow(s, used, room);                                 \
@@ -562,7 +597,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     } while (false)
 #define ICODE_NEXT                                          \
     do {                                                    \
-        if constexpr (Counted) {                            \
+        if constexpr (one) {                                \
+            ICODE_LEAVE(Event::none);                       \
+        } else if constexpr (Go == Pace::counted) {         \
             if (--left < 0) [[unlikely]] goto spent;        \
             goto* labels[static_cast<int>(in->op)];         \
         } else {                                            \
@@ -574,14 +611,14 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_STEP_ON                     \
     do {                                  \
         ++in;                             \
-        if constexpr (Counted)            \
+        if constexpr (Go != Pace::runs)   \
             ICODE_NEXT;                   \
         else                              \
             goto* in->go; /* counted */   \
     } while (false)
 #define ICODE_REFUND /* the rest of the run, counted but not executed */ \
     do {                                                                  \
-        if constexpr (!Counted) left += in->run - 1;                      \
+        if constexpr (Go == Pace::runs) left += in->run - 1;              \
     } while (false)
 #define ICODE_JUMP                                                \
     do {                                                          \
@@ -597,9 +634,13 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // all there and all go into memory, else one by one until a check fails),
 // then a frame row, the callee's part of the stack, rads and control at the
 // callee. ONE: the callee has one parameter (known at load, so that the
-// arguments' store is a single word).
+// arguments' store is a single word). At the pace of one, a call that
+// needs more frame rows or stores its arguments one by one is deferred.
 #define ICODE_CALL(PUSHES, ONE)                                                                        \
     do {                                                                                               \
+        if constexpr (one)                                                                             \
+            if (frame == ICODE_FRAMES_END) [[unlikely]]                                                \
+                return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
         const std::int32_t pv = (ONE) ? 1 : in->a; /* 0 to 65535 */                                    \
         if (!Trace && static_cast<std::size_t>(top - floor) >= static_cast<std::size_t>(pv) &&         \
             static_cast<std::uint32_t>(bp) <= in->bp_most) {                                           \
@@ -611,6 +652,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
                 for (std::int32_t j = 0; j < pv; ++j) args[j] = top[j];                                \
             s.stats.stores += static_cast<std::uint32_t>(pv);                                          \
         } else {                                                                                       \
+            ICODE_DEFER;                                                                               \
             for (std::int32_t j = pv; j >= 1; --j) {                                                   \
                 ICODE_NEED(1);                                                                         \
                 const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));                         \
@@ -641,9 +683,13 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // in its frame, rads is read back; bp goes down by the frame, the part of
 // the stack is dropped and the caller's comes back, with retv pushed when
 // the call pushes it. A return to the position after its Call goes on at
-// the record after it; any other position is looked up.
+// the record after it; any other position is looked up. At the pace of
+// one, a return without a call is deferred before anything changes.
 #define ICODE_RETURN(VALUE, SAVE)                                                                      \
     do {                                                                                               \
+        if constexpr (one)                                                                             \
+            if (frame == s.frame_rows.data()) [[unlikely]]                                             \
+                return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
         std::int32_t value;                                                                            \
         if constexpr (VALUE) {                                                                         \
             ICODE_NEED(1);                                                                             \
@@ -678,12 +724,12 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         }                                                                                              \
         const auto back = static_cast<std::uint32_t>(row.back);                                        \
         from = in;                                                                                     \
-        if (back < record_count && records[back].pos == to) [[likely]] {                               \
+        if (back < ICODE_RECORD_COUNT && records[back].pos == to) [[likely]] {                         \
             in = records + back; /* back after the Call */                                             \
         } else {                                                                                       \
-            if (static_cast<std::uint32_t>(to) >= positions || record_at[to] < 0) /* the next step reports it */ \
+            if (static_cast<std::uint32_t>(to) >= ICODE_POSITIONS || ICODE_RECORD_AT[to] < 0) /* the next step reports it */ \
                 return leave(s, ICODE_LOCALS(to, -1), change, Event::none);                            \
-            in = records + record_at[to];                                                              \
+            in = records + ICODE_RECORD_AT[to];                                                        \
         }                                                                                              \
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
@@ -733,22 +779,24 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 
     if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
         const std::int32_t pc = s.pc;
-        if (pc < 1 || static_cast<std::uint32_t>(pc) >= positions || record_at[pc] < 0) {
+        if (pc < 1 || static_cast<std::uint32_t>(pc) >= ICODE_POSITIONS || ICODE_RECORD_AT[pc] < 0) {
+            ICODE_DEFER;
             fail_nowhere(p, s);
             return Event::error;
         }
-        in = records + record_at[pc];
+        in = records + ICODE_RECORD_AT[pc];
     }
+    if constexpr (one) goto* labels[static_cast<int>(in->op)];
     ICODE_NEXT;
 
 count:
     __attribute__((unused));
     // Fewer steps are left than the run has: the rest one by one.
     left += in->run;
-    if constexpr (!Counted) {
+    if constexpr (Go == Pace::runs) {
         if (left == 0 && budget != 0) ICODE_LEAVE(Event::none);
         store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)));
-        return interpret<false, true>(p, &s, static_cast<std::uint64_t>(left), change, nullptr);
+        return interpret<false, Pace::counted>(p, &s, static_cast<std::uint64_t>(left), change, nullptr);
     }
 spent:
     __attribute__((unused));
@@ -853,6 +901,7 @@ not_:
     ICODE_OPERATORS(ICODE_OPERATOR)
 print:
 printch: {
+    ICODE_DEFER;
     ICODE_NEED(1);
     const std::int32_t x = *--top;
     const bool number = in->op == IcodeOp::print;
@@ -868,19 +917,27 @@ printch: {
     return Event::output;
 }
 nowhere:
+    ICODE_DEFER;
     if (budget != 0) ++left;  // nothing was executed
     leave(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records)), change, Event::none);
     fail_nowhere(p, s);
     return Event::error;
 fell_off:
+    ICODE_DEFER;
     if (budget != 0) ++left;
     leave(s, ICODE_LOCALS(p.code_top, static_cast<std::int32_t>(in - records)), change, Event::none);
     fail(p, s, status_bad_jump, p.last_start, "the program runs past its last instruction without a stop");
     return Event::error;
 #undef ICODE_PC
+#undef ICODE_RECORD_AT
+#undef ICODE_POSITIONS
+#undef ICODE_RECORD_COUNT
+#undef ICODE_LIMIT
+#undef ICODE_FRAMES_END
 #undef ICODE_LOCALS
 #undef ICODE_LEAVE
 #undef ICODE_FAIL
+#undef ICODE_DEFER
 #undef ICODE_NEED
 #undef ICODE_CHECK_ADDRESS
 #undef ICODE_PUSH
@@ -898,7 +955,11 @@ fell_off:
 
 template <bool Trace>
 Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t budget, std::string* change) {
-    return interpret<Trace, Trace>(p, &s, budget, change, nullptr);
+    return interpret<Trace, Trace ? Pace::counted : Pace::runs>(p, &s, budget, change, nullptr);
+}
+
+Event IcodeMachine::step_one(const IcodeProgram& p, IcodeState& s) {
+    return interpret<false, Pace::one>(p, &s, 1, nullptr, nullptr);
 }
 
 template Event IcodeMachine::execute<true>(const IcodeProgram&, IcodeState&, std::uint64_t, std::string*);
@@ -919,7 +980,7 @@ void IcodeMachine::Tracer::write(std::FILE* trace, const IcodeProgram& p, std::i
 
 Event step_icode(const IcodeProgram& program, IcodeState& state, std::uint64_t step_limit, std::string* change) {
     if (change) return advance<IcodeMachine, true>(program, state, step_limit, 1, change);
-    return advance<IcodeMachine, false>(program, state, step_limit, 1, nullptr);
+    return step_machine<IcodeMachine>(program, state, step_limit);
 }
 
 void run_icode(const IcodeProgram& program, IcodeState& state, const RunOptions& options, RunResult& result) {

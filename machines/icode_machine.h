@@ -181,6 +181,10 @@ struct IcodeMachine {
     using State = IcodeState;
     template <bool Trace>
     static Event execute(const Program& p, State& s, std::uint64_t budget, std::string* change);
+    // The instruction at state.pc alone (the run not over, its step limit
+    // not reached): the cheap entry of a viewer's single step. It keeps
+    // state.record, so that the next one needs no look-up.
+    static Event step_one(const Program& p, State& s);
     static void fail_step_limit(const Program& p, State& s);
     // Writes "  position  instruction operands  changes".
     struct Tracer {

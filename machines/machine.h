@@ -172,6 +172,9 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 //        Before each instruction it checks that control stands at one, so a
 //        step with budget 0 still reports control gone astray. With Trace it
 //        appends what the instruction changed to *change.
+//   M::step_one(p, s)                        executes the one instruction at the pc
+//        of a run that is not over and has not reached its step limit, as
+//        execute<false> with budget 1 does, from the same code
 //   M::fail_step_limit(p, s)                 ends the run with the step limit error
 //   M::Tracer                                writes the trace line of an instruction
 // The state has `steps` (instructions executed), `output` and `end`.
@@ -186,6 +189,19 @@ Event advance(const typename M::Program& p, typename M::State& s, std::uint64_t 
         e = Event::error;
     }
     return e;
+}
+
+// One step of a run (as M's step with no trace): the run's end again once
+// it is over, the step limit's end once reached (or control gone astray,
+// which comes first), else the instruction at the pc through the machine's
+// one-instruction entry M::step_one(p, s), which expects neither.
+template <class M>
+[[gnu::always_inline]] inline Event step_machine(const typename M::Program& p, typename M::State& s,
+                                                 std::uint64_t step_limit) {
+    if (s.end != Event::none) return s.end;
+    if (step_limit == 0 || s.steps < step_limit) [[likely]]
+        return M::step_one(p, s);
+    return advance<M, false>(p, s, step_limit, 1, nullptr);
 }
 
 // Runs a loaded program to its end with the options: output into

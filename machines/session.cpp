@@ -102,7 +102,7 @@ struct Session::Impl {
         std::span<const Machine> all() const { return std::span<const Machine>(rows.data(), count); }
     };
 
-    Machines single_step;  // a step of one instruction under way: the machines it moves
+    bool stepping = false;  // a step of one instruction under way: it moves the driven machines
     Control job_control = Control::step;  // the control of the job under way
 
     // The machines each drive moves, found again when the leader changes.
@@ -110,7 +110,7 @@ struct Session::Impl {
     void find_drives() {
         for (Drive d : {Drive::t3, Drive::icode, Drive::both}) drive_rows[static_cast<std::size_t>(d)] = find_driven(d);
     }
-    const Machines& driven_machines(Drive d) const { return drive_rows[static_cast<std::size_t>(d) % 3]; }
+    const Machines& driven_machines(Drive d) const { return drive_rows[static_cast<std::size_t>(d) % drive_rows.size()]; }
 
     // The machines a drive moves, the leader first.
     Machines find_driven(Drive d) const {
@@ -143,8 +143,8 @@ struct Session::Impl {
         return t3.line() == icode.line() && t3.book.frames.size() == icode.book.frames.size() && same_output();
     }
 
-    void settle_following() {
-        const Machines& ms = driven_machines(driven);
+    void settle_following() { settle_following(driven_machines(driven)); }
+    void settle_following(const Machines& ms) {
         if (ms.count == 2) following = in_step() ? Following::both : following_of(leader());
         else if (ms.count == 1) following = following_of(ms.rows[0]);
     }
@@ -152,15 +152,15 @@ struct Session::Impl {
     // ---- starting a control --------------------------------------------
 
     void start(const Request& r) {
-        if (leg_count != 0 || single_step.count != 0) cancel();
-        driven = r.drive;
+        if (leg_count != 0 || stepping) cancel();
+        driven = static_cast<Drive>(static_cast<std::size_t>(r.drive) % drive_rows.size());
         job_control = r.control;
-        const Machines& ms = driven_machines(r.drive);
         if (r.control == Control::step) {
             // one instruction needs no leg: the next advance() ticks each machine
-            single_step = ms;
+            stepping = true;
             return;
         }
+        const Machines& ms = driven_machines(driven);
         if (r.control == Control::reset) {
             for (Machine m : ms.all()) with(m, [](auto& t) { t.reset(); });
             settle_following();
@@ -234,7 +234,7 @@ struct Session::Impl {
     // Ends the job where it stands; a backward search, which replays
     // earlier states, first goes back to the tick it started from.
     void cancel() {
-        if (leg_count == 0 && single_step.count == 0) return;
+        if (leg_count == 0 && !stepping) return;
         for (Leg& leg : legs()) {
             if (leg.finished || !leg.origin) continue;
             leg.kind = LegKind::seek;
@@ -242,25 +242,26 @@ struct Session::Impl {
             leg.approached = false;
             while (!leg.finished) run_leg(leg, UINT64_MAX);
         }
-        if (leg_count == 0 && single_step.count == 0) return;
+        if (leg_count == 0 && !stepping) return;
         leg_count = 0;
-        single_step.count = 0;
+        stepping = false;
         settle_following();
     }
 
     // ---- advancing -----------------------------------------------------
 
     Progress advance(std::uint64_t budget) {
-        if (single_step.count != 0) return step_once(budget);
+        if (stepping) return step_once(budget);
         return advance_legs(budget);
     }
 
     // A step of one instruction on each machine it drives.
     Progress step_once(std::uint64_t budget) {
         if (budget == 0) return Progress::running;
-        for (Machine m : single_step.all()) with(m, [](auto& t) { t.tick(); });
-        single_step.count = 0;
-        settle_following();
+        stepping = false;
+        const Machines& ms = drive_rows[static_cast<std::size_t>(driven)];  // driven is one of the three
+        for (std::size_t i = 0; i < ms.count; ++i) with(ms.rows[i], [](auto& t) { t.tick(); });
+        settle_following(ms);
         return Progress::done;
     }
 
@@ -527,7 +528,7 @@ std::uint64_t Session::snapshot_interval(Machine m) const {
 void Session::start(const Request& request) { impl_->start(request); }
 Progress Session::advance(std::uint64_t budget) { return impl_->advance(budget); }
 void Session::cancel() { impl_->cancel(); }
-bool Session::busy() const { return impl_->leg_count != 0 || impl_->single_step.count != 0; }
+bool Session::busy() const { return impl_->leg_count != 0 || impl_->stepping; }
 Following Session::following() const { return impl_->following; }
 
 void Session::set_breakpoints(std::vector<int> lines) { impl_->set_breakpoints(std::move(lines)); }

@@ -105,14 +105,15 @@
 #include <string_view>
 #include <vector>
 
+#include "icode/startup.h"
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
 #include "machines/t3.h"
 
 namespace machines {
 
-// The start-up code: `Call main` (positions 1 to 3) and `Stop` (4).
-constexpr int STARTUP_END = 4;
+// The last position of the start-up code (`Call main`, then `Stop`).
+constexpr int STARTUP_END = compiler::startup_end - 1;
 
 struct SessionVariable {
     std::string name;

@@ -24,6 +24,9 @@
 #include <array>
 #include <unordered_map>
 
+#include "base/problem_texts.h"
+#include "base/registers.h"
+
 namespace machines {
 
 namespace {
@@ -63,25 +66,29 @@ bool parse_number(std::string_view s, std::int32_t& value) {
     return true;
 }
 
-struct NamedNumber {
+struct Trap {
     const char* name;
     int number;
 };
-constexpr std::array<NamedNumber, 5> register_names{
-    {{"rz", 0}, {"retv", 28}, {"bp", 29}, {"rads", 30}, {"sp", 31}}};
-constexpr std::array<NamedNumber, 2> trap_names{{{"print", 1}, {"printch", 2}}};
+constexpr std::array<Trap, 2> trap_names{{{"print", 1}, {"printch", 2}}};
 
-// A name the header may declare: a register or a trap.
-const NamedNumber* find_name(std::string_view s) {
-    for (const auto& n : register_names)
-        if (s == n.name) return &n;
-    for (const auto& n : trap_names)
-        if (s == n.name) return &n;
-    return nullptr;
+// A name the header may declare, a register or a trap: its number.
+bool find_name(std::string_view s, int& number) {
+    for (const base::NamedRegister& n : base::named_registers)
+        if (s == n.name) {
+            number = n.number;
+            return true;
+        }
+    for (const Trap& n : trap_names)
+        if (s == n.name) {
+            number = n.number;
+            return true;
+        }
+    return false;
 }
 
 bool parse_register(std::string_view s, std::uint8_t& r) {
-    for (const auto& n : register_names)
+    for (const base::NamedRegister& n : base::named_registers)
         if (s == n.name) {
             r = static_cast<std::uint8_t>(n.number);
             return true;
@@ -131,9 +138,17 @@ bool parse_alu(std::string_view s, AluOp& op) {
     return false;
 }
 
-// The lines the code generator writes into the file instead of code.
-constexpr std::array<const char*, 3> compiler_diagnostics{
-    {"zstack underflow", "ztack overflow", "ERR: unknown opcode"}};
+// A line the code generator writes into the file instead of code: the
+// text of its problem without the line end, or empty.
+std::string_view compiler_problem(std::string_view line) {
+    for (const base::ProblemText& problem : base::problem_texts) {
+        if (problem.place != base::ProblemPlace::assembly_line) continue;
+        std::string_view text = problem.text;
+        if (text.ends_with('\n')) text.remove_suffix(1);
+        if (line == text) return text;
+    }
+    return {};
+}
 
 // Decodes the words of one instruction line; returns an empty string on
 // success, else what the line should have looked like.
@@ -293,11 +308,7 @@ private:
 
 }  // namespace
 
-std::string register_name(int r) {
-    for (const auto& n : register_names)
-        if (n.number == r) return n.name;
-    return format("r%d", r);
-}
+std::string register_name(int r) { return base::register_name(r); }
 
 const SourceNote& T3Program::source_line(std::size_t i) const {
     if (i >= note.size()) i = note.size() - 1;
@@ -417,10 +428,11 @@ private:
             return fail(l.number, "expected a name and its number, or .a 0");
         std::int32_t number = 0;
         if (!parse_number(l.words[1], number)) return fail(l.number, "expected a name and its number");
-        const NamedNumber* known = find_name(l.words[0]);
-        if (!known) return fail(l.number, "unknown name in the header");
-        if (known->number != number)
-            return fail(l.number, format("%s is %d on this machine", known->name, known->number));
+        int known = 0;
+        if (!find_name(l.words[0], known)) return fail(l.number, "unknown name in the header");
+        if (known != number)
+            return fail(l.number, format("%.*s is %d on this machine", static_cast<int>(l.words[0].size()),
+                                         l.words[0].data(), known));
         return true;
     }
     bool data_line(const Line& l) {
@@ -462,8 +474,9 @@ private:
         return true;
     }
     bool unreadable_line(const Line& l) {
-        for (const char* d : compiler_diagnostics)
-            if (l.text == d) return fail(l.number, format("%s: the compiler could not translate the program", d));
+        if (const std::string_view problem = compiler_problem(l.text); !problem.empty())
+            return fail(l.number, format("%.*s: the compiler could not translate the program",
+                                         static_cast<int>(problem.size()), problem.data()));
         return fail(l.number, "cannot read this line");
     }
     bool instruction_line(const Line& l) {
@@ -608,28 +621,40 @@ T3_ALU_OPERATIONS(T3_CHECK_ORDER)
 T3_CONDITIONS(T3_CHECK_ORDER)
 #undef T3_CHECK_ORDER
 
-}  // namespace
+
+// How the interpreter goes from one instruction to the next: through the
+// budget (runs), or not at all (one: it executes the instruction at the
+// pc and returns).
+enum class Pace : std::uint8_t { runs, one };
 
 // The interpreter: registers and memory are used in place, the position
 // (a pointer to the record), the flags and the budget in locals that go
 // back into the state when the run of steps ends. Each operation is
-// written once below, between T3_OP(name) and T3_NEXT; the ALU operations
+// written once below, after its label and up to T3_NEXT; the ALU operations
 // once for both operand forms, the jumps once for every condition. The
 // dispatch is threaded: each instruction ends by counting down the budget
 // and jumping straight to the code of the next one through a table of
 // label addresses in T3Op order; an instruction that ends the run returns
-// its event.
-template <bool Trace>
-Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
+// its event. At the pace of one the same bodies execute one instruction,
+// T3_NEXT returning where it would go on: the budget is one, counted at
+// the start. There an instruction that prints or fails, before it has
+// changed anything, hands itself to the interpreter at a budget of one
+// (T3_DEFER), so that the single step calls nothing else and keeps all it
+// needs in registers that need no saving.
+template <bool Trace, Pace Go>
+Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
+    constexpr bool one = Go == Pace::one;
+    if constexpr (!Trace) change = nullptr;
     const T3Instruction* const code = p.code.data();
     std::int32_t* const reg = s.reg.data();
     std::int32_t* const mem = s.memory.data();
     const T3Instruction* in = code + s.pc;
     std::int32_t flag_result = s.flag_result;
     bool flag_overflow = s.flag_overflow;
-    // counts down to -1; a budget beyond any run's length is capped
-    const auto budget_steps = static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
-    std::int64_t left = budget_steps;
+    // counts down to -1; a budget beyond any run's length is capped; one
+    // instruction is counted before it starts
+    const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
+    std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
 
 #define T3_REGISTER_FORM(NAME, IMM) &&NAME,
@@ -649,15 +674,21 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
                  T3Locals{static_cast<std::size_t>(in - code), flag_result, flag_overflow, \
                           static_cast<std::uint64_t>(budget_steps - left)},                 \
                  change, EVENT)
+#define T3_DEFER if constexpr (one) return interpret<false, Pace::runs>(p, s, 1, nullptr)
 #define T3_FAIL(STATUS, MESSAGE)                                           \
     do {                                                                   \
+        T3_DEFER;                                                          \
         fail(p, s, STATUS, static_cast<std::size_t>(in - code), MESSAGE); \
         T3_LEAVE(Event::error);                                            \
     } while (false)
-#define T3_NEXT                                  \
-    do {                                         \
-        if (--left < 0) [[unlikely]] goto spent; \
-        goto* labels[static_cast<int>(in->op)];  \
+#define T3_NEXT                                      \
+    do {                                             \
+        if constexpr (one) {                         \
+            T3_LEAVE(Event::none);                   \
+        } else {                                     \
+            if (--left < 0) [[unlikely]] goto spent; \
+            goto* labels[static_cast<int>(in->op)];  \
+        }                                            \
     } while (false)
 #define T3_SET(RD, V)                                        \
     do {                                                     \
@@ -706,9 +737,11 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
         }                                                          \
         T3_NEXT;
 
+    if constexpr (one) goto* labels[static_cast<int>(in->op)];
     T3_NEXT;
 
 spent:
+    __attribute__((unused));
     // A spent budget ends the run of steps, unless nothing ran yet and
     // control has gone past the last instruction.
     left = 0;
@@ -757,6 +790,7 @@ jr: {
 }
 print:
 printch:
+    T3_DEFER;
     if (in->op == T3Op::print)
         s.output += std::to_string(reg[in->ra]);
     else
@@ -774,6 +808,7 @@ past_end:
     T3_FAIL(status_bad_jump, "the program runs past its last instruction without a stop");
 #undef T3_LEAVE
 #undef T3_FAIL
+#undef T3_DEFER
 #undef T3_NEXT
 #undef T3_SET
 #undef T3_JUMP
@@ -783,11 +818,21 @@ past_end:
 #undef T3_ALU
 #undef T3_JMP
 }
+
+}  // namespace
+
 #undef T3_ALU_OPERATIONS
 #undef T3_CONDITIONS
 
+template <bool Trace>
+Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
+    return interpret<Trace, Pace::runs>(p, s, budget, change);
+}
+
 template Event T3Machine::execute<true>(const T3Program&, T3State&, std::uint64_t, std::string*);
 template Event T3Machine::execute<false>(const T3Program&, T3State&, std::uint64_t, std::string*);
+
+Event T3Machine::step_one(const T3Program& p, T3State& s) { return interpret<false, Pace::one>(p, s, 1, nullptr); }
 
 void T3Machine::fail_step_limit(const T3Program& p, T3State& s) {
     fail(p, s, status_step_limit, s.pc,
@@ -808,7 +853,7 @@ void T3Machine::Tracer::write(std::FILE* trace, const T3Program& p, std::size_t 
 
 Event step_t3(const T3Program& program, T3State& state, std::uint64_t step_limit, std::string* change) {
     if (change) return advance<T3Machine, true>(program, state, step_limit, 1, change);
-    return advance<T3Machine, false>(program, state, step_limit, 1, nullptr);
+    return step_machine<T3Machine>(program, state, step_limit);
 }
 
 void run_t3(const T3Program& program, T3State& state, const RunOptions& options, RunResult& result) {

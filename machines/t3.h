@@ -56,7 +56,8 @@ enum class T3Op : std::uint8_t {
 // The register slot that takes what instructions write into rz.
 constexpr std::uint8_t rz_sink = 32;
 
-struct T3Instruction {
+// 32 bytes, so that the index of a record and its address are a shift apart.
+struct alignas(32) T3Instruction {
     T3Op op = T3Op::stop;
     Cond cond = Cond::always;  // jmp and undefined_jump: its condition
     std::uint8_t rd = 0;       // destination: ld, alu, jal (rz_sink for rz)
@@ -130,7 +131,7 @@ void run_t3(const T3Program& program, T3State& state, const RunOptions& options,
 // Loads and runs from the start.
 RunResult run_t3_text(std::string_view text, std::string_view name, const RunOptions& options);
 
-// "rz", "r1" ... "r27", "retv", "bp", "rads", "sp".
+// "rz", "r1" ... "r27", "retv", "bp", "rads", "sp" (base::register_name).
 std::string register_name(int r);
 
 // The machine as the loop skeleton of machine.h sees it.
@@ -139,6 +140,9 @@ struct T3Machine {
     using State = T3State;
     template <bool Trace>
     static Event execute(const Program& p, State& s, std::uint64_t budget, std::string* change);
+    // The instruction at state.pc alone (the run not over, its step limit
+    // not reached): the cheap entry of a viewer's single step.
+    static Event step_one(const Program& p, State& s);
     static void fail_step_limit(const Program& p, State& s);
     // Writes "  line  instruction  changes", after a line naming the source
     // line whenever it differs from that of the instruction traced before.

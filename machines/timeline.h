@@ -86,11 +86,12 @@ public:
         own_bytes_ = 0;
         page_bytes_ = 0;
         interval_ = first_interval_;
+        next_due_ = 0;
     }
 
     // True when a snapshot belongs at this tick and none is there yet
     // (ticks go forward one at a time, so none is passed over).
-    bool due(std::uint64_t tick) const { return snaps_.empty() ? tick == 0 : tick >= next_due_; }
+    bool due(std::uint64_t tick) const { return tick >= next_due_ && (tick == 0 || !snaps_.empty()); }
     // The tick of the next snapshot to take (0 before the first).
     std::uint64_t next_due() const { return snaps_.empty() ? 0 : next_due_; }
 
@@ -194,7 +195,7 @@ private:
     std::size_t cap_;
     std::size_t own_bytes_ = 0;
     std::size_t page_bytes_ = 0;
-    std::uint64_t next_due_ = 0;
+    std::uint64_t next_due_ = 0;  // 0 while there is no snapshot
 };
 
 }  // namespace machines

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/registers.h"
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
 #include "machines/session.h"
@@ -36,7 +37,7 @@
 
 namespace machines {
 
-constexpr std::size_t T3_BP_REGISTER = 29;
+constexpr std::size_t T3_BP_REGISTER = base::reg_bp;
 
 // What stops a search, forward or back. A line start is a state whose pc
 // has a source line other than the last line executed in its call.
@@ -88,8 +89,10 @@ struct Track {
     // One tick; false when the run is over (then nothing changes).
     bool tick() {
         if (ended()) return false;
-        if (const int l = line(); l != 0) book.last_line = l;
-        step_and_book();
+        const std::size_t at = pc();
+        const bool known = at < pc_line.size();  // every target pc; an icode pc may be any position
+        if (known && pc_line[at] != 0) book.last_line = pc_line[at];
+        step_and_book(at, known);
         ++book.tick;
         if (!state.output.empty()) drain();
         if (timeline.due(book.tick)) timeline.take(state, book);
@@ -146,7 +149,9 @@ private:
         book.frames.pop_back();
     }
 
-    void step_and_book();
+    // One step of the machine at `at` (`known`: a pc of the tables), and
+    // the book's calls and returns.
+    void step_and_book(std::size_t at, bool known);
     // Whether a batch of k from pc0, `done` of them run, returned from a
     // call (only its last instruction can); `calls` the machine's count of
     // calls before it.
@@ -185,11 +190,11 @@ private:
 };
 
 template <>
-inline void Track<T3Machine>::step_and_book() {
-    const std::size_t at = state.pc;
-    const T3Op op = at < program.code.size() ? program.code[at].op : T3Op::past_end;
+inline void Track<T3Machine>::step_and_book(std::size_t at, bool known) {
+    // the tables have a row per instruction record
+    const T3Op op = known ? program.code[at].op : T3Op::past_end;
     const std::int32_t bp = state.reg[T3_BP_REGISTER];
-    if (step_t3(program, state, step_limit) == Event::error) return;
+    if (step_machine<T3Machine>(program, state, step_limit) == Event::error) return;
     if (op == T3Op::jal) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
     else if (op == T3Op::jr) leave();
 }
@@ -214,10 +219,10 @@ inline bool Track<IcodeMachine>::returned(std::size_t, std::uint64_t, std::uint6
 }
 
 template <>
-inline void Track<IcodeMachine>::step_and_book() {
+inline void Track<IcodeMachine>::step_and_book(std::size_t, bool) {
     const std::size_t calls = state.frame_count;
     const std::int32_t bp = state.bp;
-    if (step_icode(program, state, step_limit) == Event::error) return;
+    if (step_machine<IcodeMachine>(program, state, step_limit) == Event::error) return;
     if (state.frame_count > calls) enter(state.pc, state.rads, bp);
     else if (state.frame_count < calls) leave();
 }
