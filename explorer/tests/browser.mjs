@@ -67,3 +67,11 @@ export async function openPage(browser, fragment = '') {
 export async function compiledAfter(page, count) {
   await page.waitForFunction(n => window.explorer.compiles > n, {}, count);
 }
+
+// Opens a source in a page already open through a link, as a user
+// following it would, and waits for its compile.
+export async function followLink(page, source) {
+  const count = await page.evaluate(() => window.explorer.compiles);
+  await page.evaluate(hash => { location.hash = hash; }, fragmentOf(source));
+  await compiledAfter(page, count);
+}

@@ -4,7 +4,7 @@
 // window.explorer.notes and in the list under the editor.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, compiledAfter, fragmentOf } from './browser.mjs';
+import { launch, openPage, followLink } from './browser.mjs';
 
 let browser;
 let page;
@@ -15,9 +15,7 @@ before(async () => {
 after(() => browser?.close());
 
 async function show(source) {
-  const count = await page.evaluate(() => window.explorer.compiles);
-  await page.evaluate(hash => { location.hash = hash; }, fragmentOf(source));
-  await compiledAfter(page, count);
+  await followLink(page, source);
   return page.evaluate(() => {
     const lines = [...document.querySelectorAll('.cm-content .cm-line')];
     const caret = document.querySelector('.cm-expected-here');

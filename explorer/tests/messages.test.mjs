@@ -4,7 +4,7 @@
 // learners appear for the shapes they describe, labelled as notes.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, openPage, compiledAfter, fragmentOf } from './browser.mjs';
+import { launch, openPage, followLink } from './browser.mjs';
 
 const near = 'The name, number or string in quotes after "near" is the last one read, which may stand on an earlier line than the mistake.';
 
@@ -18,9 +18,7 @@ after(() => browser?.close());
 
 // Opens a source through a link, as a user following it would.
 async function show(source) {
-  const count = await page.evaluate(() => window.explorer.compiles);
-  await page.evaluate(hash => { location.hash = hash; }, fragmentOf(source));
-  await compiledAfter(page, count);
+  await followLink(page, source);
   return page.evaluate(() => ({
     stdout: document.getElementById('stdout').textContent,
     explanation: document.getElementById('explanation').hidden ? '' : document.getElementById('explanation').textContent,
