@@ -5,22 +5,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './browser.mjs';
-import { openProgram, press, shown } from './run_helpers.mjs';
+import { openProgram, press, shown, squares } from './run_helpers.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
 after(() => browser?.close());
 
-const program = `sq(n) {
-  r = n * n;
-  return r;
-}
-main() {
-  a = sq(3);
-  b = sq(a);
-  print(a, " ", b, "\\n");
-}
-`;
+const program = squares;
 
 async function lineBox(page, line) {
   return page.evaluate(n => {

@@ -134,3 +134,16 @@ export async function markedLines(page, cls) {
   return page.evaluate(c => [...document.querySelectorAll('.cm-content .cm-line')]
     .map((el, i) => (el.classList.contains(c) ? i + 1 : 0)).filter(Boolean), cls);
 }
+
+// A small program with two calls of one function, a local and a print:
+// enough for every control to have somewhere to go.
+export const squares = `sq(n) {
+  r = n * n;
+  return r;
+}
+main() {
+  a = sq(3);
+  b = sq(a);
+  print(a, " ", b, "\\n");
+}
+`;
