@@ -9,8 +9,9 @@
 // The learner's progress (the tasks passed and the last lesson opened)
 // stays in localStorage. The address holds the open lesson as
 // "lesson=ID" beside the page's other fields; a lesson opened from the
-// menu also sets the run view's "step=" to the lesson's run moment, so
-// that the address opens the lesson at that moment.
+// menu also sets the run view's "step=" to the lesson's run moment and
+// "compile=N" to its compile moment (the compile view shown at step N),
+// so that the address opens the lesson at that moment.
 //
 // ctx: $ (element by id), page (main.js: load, markSource, current),
 // lessons (the parsed lessons in order, from the build).
@@ -71,6 +72,29 @@ export function withLesson(hash, id) {
   return writeLink('#' + [...rest, ...(id ? [`lesson=${encodeURIComponent(id)}`] : [])].join('&'), {});
 }
 
+// The compile view's step of an address fragment, null for none.
+export function compileOfLink(hash) {
+  const field = linkFields(hash).find(f => f.startsWith('compile='));
+  const value = field?.slice('compile='.length);
+  return value && /^\d+$/.test(value) ? Number(value) : null;
+}
+
+// The fragment with its compile field set to step (null drops it).
+export function withCompile(hash, step) {
+  const rest = linkFields(hash).filter(f => !f.startsWith('compile='));
+  return writeLink('#' + [...rest, ...(step === null ? [] : [`compile=${step}`])].join('&'), {});
+}
+
+// Shows the compile view (its box ticked, as a click would) at a step.
+function showCompileAt(step) {
+  const box = document.querySelector('[data-toggle="compile-pane"]');
+  if (box && !box.checked) {
+    box.checked = true;
+    box.dispatchEvent(new Event('change', { bubbles: true }));
+  }
+  window.explorer.compileView?.seek(step);
+}
+
 // Mounts the menu and the pane. Returns {initialProgram}: the program of
 // the lesson that the address opens when it holds no code of its own
 // (null otherwise), for the page's first load.
@@ -124,7 +148,7 @@ export function mountLessons({ $, page, lessons }) {
   }
 
   // Opens a lesson: its text in the pane; with load, its program in the
-  // editor and the run view at its moment.
+  // editor and the run and compile views at its moments.
   function open(id, { load }) {
     const lesson = lessons.find(l => l.id === id);
     if (!lesson) return false;
@@ -140,6 +164,9 @@ export function mountLessons({ $, page, lessons }) {
       const steps = lesson.moments.run;
       history.replaceState(null, '', writeLink(location.hash, { steps }));
       if (steps) window.explorer.run?.control?.('seek', { t3: steps[0], icode: steps[1] });
+      const step = lesson.moments.compile;
+      history.replaceState(null, '', withCompile(location.hash, step));
+      if (step !== null) showCompileAt(step);
     }
     return true;
   }
@@ -214,11 +241,19 @@ export function mountLessons({ $, page, lessons }) {
 
   // The address's lesson, opened as the page starts; its program only
   // when the address brings no code, and its marks after the first compile.
+  // The compile view opens at the address's compile step, or else at the
+  // lesson's compile moment when the program is the lesson's own; both
+  // once the page's views are mounted.
   const linked = lessonOfLink(location.hash);
+  const linkedStep = compileOfLink(location.hash);
+  const atStart = fn => queueMicrotask(fn);
   if (linked && open(linked, { load: false })) {
     const own = readLink(location.hash).code === null;
-    queueMicrotask(() => page.markSource(markClass, current?.moments.mark ?? [], own));
+    atStart(() => page.markSource(markClass, current?.moments.mark ?? [], own));
+    const step = linkedStep ?? (own ? current.moments.compile : null);
+    if (step !== null) atStart(() => showCompileAt(step));
     return { initialProgram: own ? current.program : null };
   }
+  if (linkedStep !== null) atStart(() => showCompileAt(linkedStep));
   return { initialProgram: null };
 }

@@ -2,7 +2,8 @@
 // Lessons menu (its text beside the editor, its program in the editor with
 // its lines marked, the run view at its moment), a task checked on a wrong
 // and then a right answer typed in the editor, the progress after a
-// reload, next and previous, and a lesson opened by a link.
+// reload, next and previous, a lesson opened by a link, and the compile
+// view at a lesson's compile moment.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -117,4 +118,72 @@ test('a link opens a lesson at its run moment, and a failed compile is told as s
   assert.equal(await check(page, 'three-registers'), failed);
   assert.deepEqual(problems, []);
   await page.close();
+});
+
+// The compile view's step as it shows it: the slider and the words above.
+async function compileStep(page) {
+  await page.waitForFunction(() => !document.querySelector('#compile-pane').hidden &&
+    document.querySelector('#compile-pane [data-status]').textContent.startsWith('Step'));
+  return page.evaluate(() => ({
+    ticked: document.querySelector('[data-toggle="compile-pane"]').checked,
+    slider: Number(document.querySelector('#compile-pane [data-slider]').value),
+    status: document.querySelector('#compile-pane [data-status]').textContent.match(/^Step (\d+) of/)?.[1],
+  }));
+}
+
+// What each lesson's compile moment shows: the event of its step.
+const compileMoments = [
+  ['operand-stack', { t: 'translate', op: 'Add', before: { stack: ['1', 'r1'] }, after: { stack: ['r1'] }, asm: ['ld r2 #1', 'add r1 r2 r1'] }],
+  ['if-else', { t: 'patch', pos: 25, old: 0, value: 58, why: 'jump' }],
+  ['while', { t: 'patch', pos: 25, old: 0, value: 49, why: 'jump' }],
+  ['functions', { t: 'patch', pos: 27, old: 2, value: 5, why: 'function' }],
+  ['frames', { t: 'patch', pos: 11, old: 3, value: 1, why: 'local' }],
+];
+
+test("each compile moment is within its program's compile, at the event its text tells of", async () => {
+  const { page, problems } = await openPage(browser);
+  const withMoment = lessons.filter(l => l.moments.compile !== null).map(l => l.id);
+  assert.deepEqual(withMoment, compileMoments.map(([id]) => id));
+  for (const [id, wanted] of compileMoments) {
+    const lesson = byId(id);
+    const events = await page.evaluate(source => window.explorer.page.compiler.trace(source, 'prog.c').events, lesson.program);
+    const k = lesson.moments.compile;
+    assert.ok(k >= 1 && k <= events.length, `${id}: step ${k} of ${events.length}`);
+    const event = events[k - 1];
+    for (const [key, value] of Object.entries(wanted)) {
+      // the code written last, its words as the lesson quotes them
+      if (key === 'asm') assert.deepEqual(event.asm.slice(-value.length).map(l => l.trim().split(/\s+/).join(' ')), value, `${id}: asm`);
+      else if (typeof value === 'object') for (const [k2, v2] of Object.entries(value)) assert.deepEqual(event[key][k2], v2, `${id}: ${key}.${k2}`);
+      else assert.equal(event[key], value, `${id}: ${key}`);
+    }
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a lesson opens the compile view at its compile moment: from the menu, by a link, and by a link with its own step', async () => {
+  const { page, problems } = await openPage(browser);
+  assert.equal(await page.$eval('#compile-pane', p => p.hidden), true);
+  await page.select('#lessons', 'if-else');
+  assert.deepEqual(await compileStep(page), { ticked: true, slider: 128, status: '128' });
+  await page.waitForFunction(() => /compile=128/.test(location.hash));
+  // A lesson without a compile moment leaves the view where it is, and
+  // drops the field from the address.
+  await page.select('#lessons', 'strings');
+  await page.waitForFunction(() => !/compile=/.test(location.hash));
+  assert.equal((await compileStep(page)).ticked, true);
+  // Next: the while lesson's moment, on its own program.
+  await page.select('#lessons', 'while');
+  assert.deepEqual(await compileStep(page), { ticked: true, slider: 138, status: '138' });
+  assert.equal(await editorText(page), byId('while').program);
+  await page.close();
+
+  for (const [fragment, step] of [['#lesson=operand-stack', 99], ['#lesson=operand-stack&compile=46', 46]]) {
+    const opened = await openPage(browser, fragment);
+    assert.deepEqual(await compileStep(opened.page), { ticked: true, slider: step, status: String(step) }, fragment);
+    assert.equal(await editorText(opened.page), byId('operand-stack').program);
+    assert.deepEqual(opened.problems, [], fragment);
+    await opened.page.close();
+  }
+  assert.deepEqual(problems, []);
 });

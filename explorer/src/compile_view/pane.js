@@ -229,6 +229,12 @@ export function mountCompileView(ctx) {
     get step() { return state.step; },
     get length() { return state.timeline ? state.timeline.length : 0; },
     go,
+    // Step k of the latest compile, its trace read first when the view has
+    // not read it yet (the view shown a moment ago).
+    seek(k) {
+      load();
+      go(k);
+    },
     move,
     timeline: () => state.timeline,
     tree: () => state.tree,

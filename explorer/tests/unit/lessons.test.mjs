@@ -1,12 +1,12 @@
 // The lesson format and the checks: a lesson file parsed into its parts,
 // each malformed file refused with its line, each check line read, and each
 // check judged on outcomes written by hand; the lesson's Markdown as HTML;
-// the lesson field of the address and the stored progress.
+// the lesson and compile fields of the address and the stored progress.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parseLesson, parseCheck, judge, checkTask, orderLessons, listingInstructions, assemblyMnemonics, parseLines, unquote, LessonError } from '../../src/lessons.js';
 import { markdownHtml } from '../../src/lesson_text.js';
-import { lessonOfLink, withLesson, readProgress } from '../../src/lessons_panel.js';
+import { lessonOfLink, withLesson, compileOfLink, withCompile, readProgress } from '../../src/lessons_panel.js';
 
 const fence = '```';
 const lessonText = `---
@@ -211,6 +211,15 @@ test('the lesson field of the address, beside the others', () => {
   assert.equal(withLesson('#code=YQ&step=3', 'while'), '#code=YQ&lesson=while&step=3');
   assert.equal(withLesson('#lesson=a&code=YQ&bp=2', 'b'), '#code=YQ&lesson=b&bp=2');
   assert.equal(withLesson('#code=YQ&lesson=a&step=3', null), '#code=YQ&step=3');
+});
+
+test("the compile view's step in the address, beside the others", () => {
+  for (const [hash, step] of [['#lesson=while&compile=138&step=19', 138], ['#compile=0', 0], ['#lesson=while', null], ['#compile=x1', null], ['#compile=', null]]) {
+    assert.equal(compileOfLink(hash), step, hash);
+  }
+  assert.equal(withCompile('#code=YQ&lesson=while&step=3', 138), '#code=YQ&lesson=while&compile=138&step=3');
+  assert.equal(withCompile('#lesson=while&compile=5&bp=2', 7), '#lesson=while&compile=7&bp=2');
+  assert.equal(withCompile('#lesson=while&compile=5&step=3', null), '#lesson=while&step=3');
 });
 
 test('the stored progress, whatever the storage holds', () => {
