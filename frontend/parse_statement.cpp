@@ -4,21 +4,19 @@
 
 namespace compiler {
 
-template <bool W>
 // statement-list = { statement }
 bool Parser::parse_statement_list() {
-    const RuleScope<W> scope(observer_, __func__);
-    while (parse_statement<W>()) {
+    const RuleScope scope(observer_, __func__);
+    while (parse_statement()) {
     }
     return true;
 }
 
-template <bool W>
 // body = block | statement
 bool Parser::parse_body() {
-    const RuleScope<W> scope(observer_, __func__);
-    if (parse_block<W>()) return true;
-    return parse_statement<W>();
+    const RuleScope scope(observer_, __func__);
+    if (parse_block()) return true;
+    return parse_statement();
 }
 
 // Reads "(" after a keyword: the keyword is current.
@@ -28,31 +26,29 @@ void Parser::expect_open_paren() {
     lexer_.next_token();
 }
 
-template <bool W>
 // The condition after if or while, whose keyword is current, then a Jz
 // whose target is patched later; returns that target's position.
 // condition = tkLPAREN expression tkRPAREN
 int Parser::parse_condition() {
-    const RuleScope<W> scope(observer_, __func__);
+    const RuleScope scope(observer_, __func__);
     expect_open_paren();
-    check_syntax(parse_expression<W>());
+    check_syntax(parse_expression());
     lexer_.expect(tkRPAREN, "missing tkRPAREN");
     int j = emit_op1(Jz, 0) + 1;
     lexer_.next_token();
     return j;
 }
 
-template <bool W>
 // if = tkIF tkLPAREN expression tkRPAREN body [ tkELSE body ]
 bool Parser::parse_if() {
-    const RuleScope<W> scope(observer_, __func__);
-    int j = parse_condition<W>();
-    check_syntax(parse_body<W>());
+    const RuleScope scope(observer_, __func__);
+    int j = parse_condition();
+    check_syntax(parse_body());
     int a = code_.top();
     if (lexer_.kind() == tkELSE) {
         emit_op1(Jmp, 0);
         lexer_.next_token();
-        check_syntax(parse_body<W>());
+        check_syntax(parse_body());
     }
     if (code_.top() == a) {
         code_.patch(j, code_.top(), base::PatchReason::jump);
@@ -63,27 +59,25 @@ bool Parser::parse_if() {
     return true;
 }
 
-template <bool W>
 // while = tkWHILE tkLPAREN expression tkRPAREN body
 bool Parser::parse_while() {
-    const RuleScope<W> scope(observer_, __func__);
+    const RuleScope scope(observer_, __func__);
     int s = code_.top();
-    int j = parse_condition<W>();
-    check_syntax(parse_body<W>());
+    int j = parse_condition();
+    check_syntax(parse_body());
     emit_op1(Jmp, s);
     code_.patch(j, code_.top(), base::PatchReason::jump);
     return true;
 }
 
-template <bool W>
 // print = tkPRINT tkLPAREN [ item ] { tkCOMMA item } tkRPAREN tkSEMICOLON
 bool Parser::parse_print() {
-    const RuleScope<W> scope(observer_, __func__);
+    const RuleScope scope(observer_, __func__);
     expect_open_paren();
-    parse_print_item<W>();
+    parse_print_item();
     while (lexer_.kind() == tkCOMMA) {
         lexer_.next_token();
-        check_syntax(parse_print_item<W>());
+        check_syntax(parse_print_item());
     }
     lexer_.expect(tkRPAREN, "missing tkRPAREN");
     lexer_.next_token();
@@ -92,72 +86,68 @@ bool Parser::parse_print() {
     return true;
 }
 
-template <bool W>
 // The value of an assignment whose address is emitted: the token after
 // the "=" is current.
 // value = expression tkSEMICOLON
 bool Parser::parse_assigned_value() {
-    const RuleScope<W> scope(observer_, __func__);
-    check_syntax(parse_expression<W>());
+    const RuleScope scope(observer_, __func__);
+    check_syntax(parse_expression());
     lexer_.expect(tkSEMICOLON, "missing tkSEMICOLON");
     emit_op(Set);
     lexer_.next_token();
     return true;
 }
 
-template <bool W>
 // pointer-assignment = tkSTAR tkIDENTIFIER tkEQ expression tkSEMICOLON
 bool Parser::parse_pointer_assignment() {
-    const RuleScope<W> scope(observer_, __func__);
+    const RuleScope scope(observer_, __func__);
     lexer_.next_token();
     lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
     emit_variable_value(lexer_.text());
     lexer_.next_token();
     lexer_.expect(tkEQ, "missing tkEQ");
     lexer_.next_token();
-    return parse_assigned_value<W>();
+    return parse_assigned_value();
 }
 
-template <bool W>
 // statement = tkSEMICOLON | if | while | tkRETURN return-rest | print | pointer-assignment | tkIDENTIFIER assignment-or-call
 bool Parser::parse_statement() {
-    const RuleScope<W> scope(observer_, __func__);
+    const RuleScope scope(observer_, __func__);
     switch (lexer_.kind()) {
     case tkSEMICOLON:
         lexer_.next_token();
         return true;
     case tkIF:
-        return parse_if<W>();
+        return parse_if();
     case tkWHILE:
-        return parse_while<W>();
+        return parse_while();
     case tkRETURN:
         lexer_.next_token();
-        check_syntax(parse_return<W>());
+        check_syntax(parse_return());
         return true;
     case tkPRINT:
-        return parse_print<W>();
+        return parse_print();
     case tkSTAR:
-        return parse_pointer_assignment<W>();
+        return parse_pointer_assignment();
     case tkIDENTIFIER:
         cut_name(lexer_.text(), saved_name_);
         lexer_.next_token();
-        check_syntax(parse_assignment_or_call<W>());
+        check_syntax(parse_assignment_or_call());
         return true;
     default:
         return false;
     }
 }
 
-template <bool W>
 // return-rest = tkSEMICOLON | expression tkSEMICOLON
 bool Parser::parse_return() {
-    const RuleScope<W> scope(observer_, __func__);
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() == tkSEMICOLON) {
         emit_op(Ret0);
         lexer_.next_token();
         return true;
     }
-    if (parse_expression<W>()) {
+    if (parse_expression()) {
         lexer_.expect(tkSEMICOLON, "missing tkSEMICOLON");
         emit_op(Ret1);
         lexer_.next_token();
@@ -166,16 +156,15 @@ bool Parser::parse_return() {
     return false;
 }
 
-template <bool W>
 // item = tkSTRING | expression
 bool Parser::parse_print_item() {
-    const RuleScope<W> scope(observer_, __func__);
+    const RuleScope scope(observer_, __func__);
     if (lexer_.kind() == tkSTRING) {
         emit_string();
         lexer_.next_token();
         return true;
     }
-    if (parse_expression<W>()) {
+    if (parse_expression()) {
         emit_op(Print);
         return true;
     }
@@ -202,30 +191,29 @@ void Parser::emit_string() {
     }
 }
 
-template <bool W>
 // assignment-or-call = tkEQ value | tkLBRACKET expression tkRBRACKET tkEQ value | tkLPAREN arguments tkRPAREN tkSEMICOLON
 bool Parser::parse_assignment_or_call() {
-    const RuleScope<W> scope(observer_, __func__);
+    const RuleScope scope(observer_, __func__);
     switch (lexer_.kind()) {
     case tkEQ:
         emit_variable_address(saved_name_.data());
         lexer_.next_token();
-        return parse_assigned_value<W>();
+        return parse_assigned_value();
     case tkLBRACKET: {
         emit_op1(Lvalg, data_operand(symbols_.array_base(saved_name_.data())));
         int array = recorded_array();
         lexer_.next_token();
-        check_syntax(parse_expression<W>());
+        check_syntax(parse_expression());
         lexer_.expect(tkRBRACKET, "missing tkRBRACKET");
         emit_index(array);
         lexer_.next_token();
         lexer_.expect(tkEQ, "missing tkEQ");
         lexer_.next_token();
-        return parse_assigned_value<W>();
+        return parse_assigned_value();
     }
     case tkLPAREN: {
         lexer_.next_token();
-        int s = parse_arguments<W>(saved_name_.data());
+        int s = parse_arguments(saved_name_.data());
         lexer_.expect(tkRPAREN, "missing tkRPAREN");
         lexer_.next_token();
         lexer_.expect(tkSEMICOLON, "missing tkSEMICOLON");
@@ -237,31 +225,5 @@ bool Parser::parse_assignment_or_call() {
         return false;
     }
 }
-
-// Each procedure compiled twice: watched, and unwatched without a test.
-template bool Parser::parse_assigned_value<false>();
-template bool Parser::parse_assignment_or_call<false>();
-template bool Parser::parse_body<false>();
-template int Parser::parse_condition<false>();
-template bool Parser::parse_if<false>();
-template bool Parser::parse_pointer_assignment<false>();
-template bool Parser::parse_print<false>();
-template bool Parser::parse_print_item<false>();
-template bool Parser::parse_return<false>();
-template bool Parser::parse_statement<false>();
-template bool Parser::parse_statement_list<false>();
-template bool Parser::parse_while<false>();
-template bool Parser::parse_assigned_value<true>();
-template bool Parser::parse_assignment_or_call<true>();
-template bool Parser::parse_body<true>();
-template int Parser::parse_condition<true>();
-template bool Parser::parse_if<true>();
-template bool Parser::parse_pointer_assignment<true>();
-template bool Parser::parse_print<true>();
-template bool Parser::parse_print_item<true>();
-template bool Parser::parse_return<true>();
-template bool Parser::parse_statement<true>();
-template bool Parser::parse_statement_list<true>();
-template bool Parser::parse_while<true>();
 
 }  // namespace compiler
