@@ -59,32 +59,32 @@ struct ParseFacts {
 };
 
 // Tells the observer that a parse procedure is entered and, on its way
-// out, that it is left; a procedure that an error ends is not left.
+// out, that it is left; a procedure that an error ends is not left. Each
+// procedure is compiled twice: watched (`Watched` true, the observer known
+// to be there) and unwatched, where the scope is nothing at all, so that an
+// unwatched parse tests nothing and keeps its tail calls and inlining.
+template <bool Watched>
 class RuleScope {
 public:
-    // `observer` is the parser's own pointer, read where it is tested, so
-    // that an unwatched procedure keeps no copy of it.
-    [[gnu::always_inline]] RuleScope(base::CompileObserver* const& observer, const char* rule)
+    [[gnu::always_inline]] RuleScope(base::CompileObserver* observer, const char* rule)
         : observer_(observer), rule_(rule) {
-        if (observer_ != nullptr) [[unlikely]]
-            tell_enter(observer_, rule_);
+        if constexpr (Watched) tell_enter(observer_, rule_);
     }
     [[gnu::always_inline]] ~RuleScope() {
-        if (observer_ != nullptr) [[unlikely]]
-            tell_leave(observer_, rule_);
+        if constexpr (Watched) tell_leave(observer_, rule_);
     }
     RuleScope(const RuleScope&) = delete;
     RuleScope& operator=(const RuleScope&) = delete;
 
 private:
-    [[gnu::cold, gnu::noinline]] static void tell_enter(base::CompileObserver* observer, const char* rule) {
+    [[gnu::noinline]] static void tell_enter(base::CompileObserver* observer, const char* rule) {
         observer->enter(rule);
     }
-    [[gnu::cold, gnu::noinline]] static void tell_leave(base::CompileObserver* observer, const char* rule) {
+    [[gnu::noinline]] static void tell_leave(base::CompileObserver* observer, const char* rule) {
         if (std::uncaught_exceptions() == 0) observer->leave(rule);
     }
 
-    base::CompileObserver* const& observer_;
+    base::CompileObserver* observer_;
     const char* rule_;
 };
 
@@ -114,33 +114,36 @@ public:
     // Next free global data address, from 1.
     std::uint32_t data_top() const { return data_top_; }
 
+    // The whole program, watched when an observer is set: parse_program.
+    bool parse() { return observer_ != nullptr ? parse_program<true>() : parse_program<false>(); }
+
     // Program, declarations and functions.
-    bool parse_program();
-    bool parse_declaration();
-    void parse_function_definition();
-    int parse_parameters();
-    bool parse_variable_declaration();
-    bool parse_block();
+    template <bool W> bool parse_program();
+    template <bool W> bool parse_declaration();
+    template <bool W> void parse_function_definition();
+    template <bool W> int parse_parameters();
+    template <bool W> bool parse_variable_declaration();
+    template <bool W> bool parse_block();
     void finish_function();
 
     // Statements.
-    bool parse_statement_list();
-    bool parse_body();
-    bool parse_statement();
-    bool parse_return();
-    bool parse_print_item();
+    template <bool W> bool parse_statement_list();
+    template <bool W> bool parse_body();
+    template <bool W> bool parse_statement();
+    template <bool W> bool parse_return();
+    template <bool W> bool parse_print_item();
     void emit_string();
-    bool parse_assignment_or_call();
+    template <bool W> bool parse_assignment_or_call();
 
     // Expressions.
-    bool parse_expression();
-    void parse_operand(std::size_t base);
+    template <bool W> bool parse_expression();
+    template <bool W> void parse_operand(std::size_t base);
     void close_operand(std::size_t base);
-    void parse_reference();
-    bool parse_primary();
-    bool parse_name_suffix();
-    bool parse_address_of();
-    int parse_arguments(const char* name);
+    template <bool W> void parse_reference();
+    template <bool W> bool parse_primary();
+    template <bool W> bool parse_name_suffix();
+    template <bool W> bool parse_address_of();
+    template <bool W> int parse_arguments(const char* name);
     void emit_variable_address(const char* name);
     void emit_variable_value(const char* name);
 
@@ -165,18 +168,18 @@ private:
     }
 
     void expect_open_paren();
-    int parse_condition();
-    bool parse_if();
-    bool parse_while();
-    bool parse_print();
-    bool parse_assigned_value();
-    bool parse_pointer_assignment();
-    bool parse_variable_list_tail();
+    template <bool W> int parse_condition();
+    template <bool W> bool parse_if();
+    template <bool W> bool parse_while();
+    template <bool W> bool parse_print();
+    template <bool W> bool parse_assigned_value();
+    template <bool W> bool parse_pointer_assignment();
+    template <bool W> bool parse_variable_list_tail();
     bool body_jumps_to_end() const;
     void record_frame(int symbol, int parameters);
     bool pending_above(std::size_t base, PendingKind kind) const;
     [[gnu::always_inline]] void emit_pending(std::size_t base, int level);
-    void emit_element_address();
+    template <bool W> void emit_element_address();
     void emit_index(int array);
     int recorded_array() const;
     void emit_variable(const char* name, Opcode local_op, Opcode global_op);
