@@ -124,7 +124,7 @@ void Parser::parse_operand(std::size_t base) {
 
 // After a primary: emits the prefixes waiting for it, and closes each
 // parenthesis that a ")" now ends, with the prefixes before it.
-void Parser::close_operand(std::size_t base) {
+inline void Parser::close_operand(std::size_t base) {
     for (;;) {
         while (pending_above(base, PendingKind::prefix)) {
             emit_op(pending_.back().op);

@@ -156,7 +156,7 @@ bool Parser::body_jumps_to_end() const {
 
 // Closes a function: a return unless the body ends with one that no jump
 // passes, and an empty local scope for the next function.
-void Parser::finish_function() {
+inline void Parser::finish_function() {
     int last = code_.last_opcode();
     if (last != Ret0 && last != Ret1) {
         emit_op(Ret0);

@@ -77,10 +77,10 @@ public:
     RuleScope& operator=(const RuleScope&) = delete;
 
 private:
-    [[gnu::noinline]] static void tell_enter(base::CompileObserver* observer, const char* rule) {
+    [[gnu::cold, gnu::noinline]] static void tell_enter(base::CompileObserver* observer, const char* rule) {
         observer->enter(rule);
     }
-    [[gnu::noinline]] static void tell_leave(base::CompileObserver* observer, const char* rule) {
+    [[gnu::cold, gnu::noinline]] static void tell_leave(base::CompileObserver* observer, const char* rule) {
         if (std::uncaught_exceptions() == 0) observer->leave(rule);
     }
 
@@ -124,7 +124,7 @@ public:
     template <bool W> int parse_parameters();
     template <bool W> bool parse_variable_declaration();
     template <bool W> bool parse_block();
-    void finish_function();
+    [[gnu::always_inline]] void finish_function();
 
     // Statements.
     template <bool W> bool parse_statement_list();
@@ -138,7 +138,7 @@ public:
     // Expressions.
     template <bool W> bool parse_expression();
     template <bool W> void parse_operand(std::size_t base);
-    void close_operand(std::size_t base);
+    [[gnu::always_inline]] void close_operand(std::size_t base);
     template <bool W> void parse_reference();
     template <bool W> bool parse_primary();
     template <bool W> bool parse_name_suffix();
