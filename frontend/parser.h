@@ -2,7 +2,10 @@
 // program as icode into the code buffer, stamping each instruction with the
 // line the lexer is on. Each parse procedure returns true when its
 // construct was present and parsed, false when the current token cannot
-// begin it (then nothing was consumed or emitted).
+// begin it (then nothing was consumed or emitted). Each procedure is a
+// template on whether an observer watches (`W`), chosen once by parse();
+// its template head stands above its grammar comment, which stays the line
+// just above its definition.
 #pragma once
 
 #include <cstddef>
@@ -62,7 +65,10 @@ struct ParseFacts {
 // out, that it is left; a procedure that an error ends is not left. Each
 // procedure is compiled twice: watched (`Watched` true, the observer known
 // to be there) and unwatched, where the scope is nothing at all, so that an
-// unwatched parse tests nothing and keeps its tail calls and inlining.
+// unwatched parse tests nothing and keeps its tail calls and inlining. The
+// reports are cold calls, so the watched copy is laid out as cold code and
+// takes none of the inlining that the unwatched copy needs; the helpers
+// that a procedure calls once are forced inline into both copies.
 template <bool Watched>
 class RuleScope {
 public:
