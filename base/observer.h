@@ -5,7 +5,8 @@
 // through a test of it marked unlikely and a call of a cold function of its
 // own, so an unwatched compile pays one well-predicted test per step and
 // keeps its inlining (the code generator tells each translation at the start
-// of the next, one test per instruction). Events carry plain numbers
+// of the next, one test per instruction; the parser tests once per compile
+// and runs a watched or an unwatched copy of its procedures). Events carry plain numbers
 // and texts only (token kinds, opcodes and symbol kinds as the modules
 // number them), so this header sits below every layer.
 #pragma once

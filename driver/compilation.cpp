@@ -18,7 +18,7 @@ void parse(Compilation& c, std::string_view source, const std::string& source_pa
     if (!c.source.load(reinterpret_cast<const std::uint8_t*>(source.data()), source.size()))
         c.report.fail(kTooLong, source_path.c_str());
     c.source.advance();
-    if (!c.parser.parse_program()) c.lexer.fail("syntax");
+    if (!c.parser.parse()) c.lexer.fail("syntax");
     resolve_addresses(c.code, [&c](int callee) { return c.symbols.get(callee).addr; });
 }
 

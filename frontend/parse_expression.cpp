@@ -74,13 +74,14 @@ inline void Parser::emit_pending(std::size_t base, int level) {
     }
 }
 
+template <bool W>
 // expression = unary { infix-operator unary }, grouped by the levels above
 bool Parser::parse_expression() {
-    const RuleScope scope(observer_, __func__);
+    const RuleScope<W> scope(observer_, __func__);
     if (!starts_unary(lexer_.kind())) return false;
     const std::size_t base = pending_.size();
     for (;;) {
-        parse_operand(base);
+        parse_operand<W>(base);
         BinaryOperator b = binary_operator(lexer_.kind());
         if (b.level == 0) break;
         emit_pending(base, b.level);
@@ -93,12 +94,13 @@ bool Parser::parse_expression() {
     return true;
 }
 
+template <bool W>
 // One operand: its prefixes and open parentheses, its primary or
 // address-of, then whatever of the pending prefixes and parentheses it
 // completes. A unary is current.
 // unary = ( tkMINUS | tkNOT | tkSTAR ) primary | tkAMP tkIDENTIFIER address-of | primary
 void Parser::parse_operand(std::size_t base) {
-    const RuleScope scope(observer_, __func__);
+    const RuleScope<W> scope(observer_, __func__);
     bool unary = true;  // false right after a prefix, which takes a primary only
     for (;;) {
         Opcode prefix = prefix_opcode(lexer_.kind());
@@ -115,14 +117,14 @@ void Parser::parse_operand(std::size_t base) {
         lexer_.next_token();
         if (unary) check_syntax(starts_unary(lexer_.kind()));
     }
-    if (unary && lexer_.kind() == tkAMP) parse_reference();
-    else check_syntax(parse_primary());
+    if (unary && lexer_.kind() == tkAMP) parse_reference<W>();
+    else check_syntax(parse_primary<W>());
     close_operand(base);
 }
 
 // After a primary: emits the prefixes waiting for it, and closes each
 // parenthesis that a ")" now ends, with the prefixes before it.
-void Parser::close_operand(std::size_t base) {
+inline void Parser::close_operand(std::size_t base) {
     for (;;) {
         while (pending_above(base, PendingKind::prefix)) {
             emit_op(pending_.back().op);
@@ -136,25 +138,27 @@ void Parser::close_operand(std::size_t base) {
     }
 }
 
+template <bool W>
 // reference = tkAMP tkIDENTIFIER address-of
 void Parser::parse_reference() {
-    const RuleScope scope(observer_, __func__);
+    const RuleScope<W> scope(observer_, __func__);
     lexer_.next_token();
     lexer_.expect(tkIDENTIFIER, "missing tkIDENTIFIER");
     cut_name(lexer_.text(), saved_name_);
     lexer_.next_token();
-    parse_address_of();
+    parse_address_of<W>();
 }
 
+template <bool W>
 // Of a primary in parentheses, parse_operand reads the parentheses.
 // primary = tkIDENTIFIER name-suffix | tkNUMBER | tkLPAREN expression tkRPAREN
 bool Parser::parse_primary() {
-    const RuleScope scope(observer_, __func__);
+    const RuleScope<W> scope(observer_, __func__);
     switch (lexer_.kind()) {
     case tkIDENTIFIER:
         cut_name(lexer_.text(), saved_name_);
         lexer_.next_token();
-        return parse_name_suffix();
+        return parse_name_suffix<W>();
     case tkNUMBER:
         emit_op1(Lit, data_operand(static_cast<std::int32_t>(decimal_value(lexer_.text()))));
         lexer_.next_token();
@@ -175,26 +179,28 @@ void Parser::emit_index(int array) {
     if (facts_ != nullptr) facts_->indexes.push_back(IndexSite{position, array});
 }
 
+template <bool W>
 // The element address of `name [ expression ]`; "[" is current.
 void Parser::emit_element_address() {
     emit_op1(Lvalg, data_operand(symbols_.array_base(saved_name_.data())));
     int array = recorded_array();
     lexer_.next_token();
-    check_syntax(parse_expression());
+    check_syntax(parse_expression<W>());
     lexer_.expect(tkRBRACKET, "missing tkRBRACKET");
     emit_index(array);
 }
 
+template <bool W>
 // name-suffix = [ tkLBRACKET expression tkRBRACKET | tkLPAREN arguments tkRPAREN ]
 bool Parser::parse_name_suffix() {
-    const RuleScope scope(observer_, __func__);
+    const RuleScope<W> scope(observer_, __func__);
     if (lexer_.kind() == tkLBRACKET) {
-        emit_element_address();
+        emit_element_address<W>();
         emit_op(Fetch);
         lexer_.next_token();
     } else if (lexer_.kind() == tkLPAREN) {
         lexer_.next_token();
-        int s = parse_arguments(saved_name_.data());
+        int s = parse_arguments<W>(saved_name_.data());
         lexer_.expect(tkRPAREN, "missing tkRPAREN");
         emit_op1(Call, s);
         lexer_.next_token();
@@ -204,11 +210,12 @@ bool Parser::parse_name_suffix() {
     return true;
 }
 
+template <bool W>
 // address-of = [ tkLBRACKET expression tkRBRACKET ]
 bool Parser::parse_address_of() {
-    const RuleScope scope(observer_, __func__);
+    const RuleScope<W> scope(observer_, __func__);
     if (lexer_.kind() == tkLBRACKET) {
-        emit_element_address();
+        emit_element_address<W>();
         lexer_.next_token();
     } else {
         emit_variable_address(saved_name_.data());
@@ -216,14 +223,15 @@ bool Parser::parse_address_of() {
     return true;
 }
 
+template <bool W>
 // arguments = { expression [ tkCOMMA ] }, ended by tkRPAREN or tkEOF
 int Parser::parse_arguments(const char* name) {
-    const RuleScope scope(observer_, __func__);
+    const RuleScope<W> scope(observer_, __func__);
     Name callee;
     cut_name(name, callee);
     int n = 0;
     while (lexer_.kind() != tkRPAREN && lexer_.kind() != tkEOF) {
-        check_syntax(parse_expression());
+        check_syntax(parse_expression<W>());
         ++n;
         if (lexer_.kind() == tkCOMMA) lexer_.next_token();
     }
@@ -242,5 +250,23 @@ void Parser::emit_variable(const char* name, Opcode local_op, Opcode global_op) 
 void Parser::emit_variable_address(const char* name) { emit_variable(name, Lval, Lvalg); }
 
 void Parser::emit_variable_value(const char* name) { emit_variable(name, Rval, Rvalg); }
+
+// Each procedure compiled twice: watched, and unwatched without a test.
+template void Parser::emit_element_address<false>();
+template bool Parser::parse_address_of<false>();
+template int Parser::parse_arguments<false>(const char*);
+template bool Parser::parse_expression<false>();
+template bool Parser::parse_name_suffix<false>();
+template void Parser::parse_operand<false>(std::size_t);
+template bool Parser::parse_primary<false>();
+template void Parser::parse_reference<false>();
+template void Parser::emit_element_address<true>();
+template bool Parser::parse_address_of<true>();
+template int Parser::parse_arguments<true>(const char*);
+template bool Parser::parse_expression<true>();
+template bool Parser::parse_name_suffix<true>();
+template void Parser::parse_operand<true>(std::size_t);
+template bool Parser::parse_primary<true>();
+template void Parser::parse_reference<true>();
 
 }  // namespace compiler

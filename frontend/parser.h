@@ -2,7 +2,10 @@
 // program as icode into the code buffer, stamping each instruction with the
 // line the lexer is on. Each parse procedure returns true when its
 // construct was present and parsed, false when the current token cannot
-// begin it (then nothing was consumed or emitted).
+// begin it (then nothing was consumed or emitted). Each procedure is a
+// template on whether an observer watches (`W`), chosen once by parse();
+// its template head stands above its grammar comment, which stays the line
+// just above its definition.
 #pragma once
 
 #include <cstddef>
@@ -59,19 +62,22 @@ struct ParseFacts {
 };
 
 // Tells the observer that a parse procedure is entered and, on its way
-// out, that it is left; a procedure that an error ends is not left.
+// out, that it is left; a procedure that an error ends is not left. Each
+// procedure is compiled twice: watched (`Watched` true, the observer known
+// to be there) and unwatched, where the scope is nothing at all, so that an
+// unwatched parse tests nothing and keeps its tail calls and inlining. The
+// reports are cold calls, so the watched copy is laid out as cold code and
+// takes none of the inlining that the unwatched copy needs; the helpers
+// that a procedure calls once are forced inline into both copies.
+template <bool Watched>
 class RuleScope {
 public:
-    // `observer` is the parser's own pointer, read where it is tested, so
-    // that an unwatched procedure keeps no copy of it.
-    [[gnu::always_inline]] RuleScope(base::CompileObserver* const& observer, const char* rule)
+    [[gnu::always_inline]] RuleScope(base::CompileObserver* observer, const char* rule)
         : observer_(observer), rule_(rule) {
-        if (observer_ != nullptr) [[unlikely]]
-            tell_enter(observer_, rule_);
+        if constexpr (Watched) tell_enter(observer_, rule_);
     }
     [[gnu::always_inline]] ~RuleScope() {
-        if (observer_ != nullptr) [[unlikely]]
-            tell_leave(observer_, rule_);
+        if constexpr (Watched) tell_leave(observer_, rule_);
     }
     RuleScope(const RuleScope&) = delete;
     RuleScope& operator=(const RuleScope&) = delete;
@@ -84,7 +90,7 @@ private:
         if (std::uncaught_exceptions() == 0) observer->leave(rule);
     }
 
-    base::CompileObserver* const& observer_;
+    base::CompileObserver* observer_;
     const char* rule_;
 };
 
@@ -114,33 +120,36 @@ public:
     // Next free global data address, from 1.
     std::uint32_t data_top() const { return data_top_; }
 
+    // The whole program, watched when an observer is set: parse_program.
+    bool parse() { return observer_ != nullptr ? parse_program<true>() : parse_program<false>(); }
+
     // Program, declarations and functions.
-    bool parse_program();
-    bool parse_declaration();
-    void parse_function_definition();
-    int parse_parameters();
-    bool parse_variable_declaration();
-    bool parse_block();
-    void finish_function();
+    template <bool W> bool parse_program();
+    template <bool W> bool parse_declaration();
+    template <bool W> void parse_function_definition();
+    template <bool W> int parse_parameters();
+    template <bool W> bool parse_variable_declaration();
+    template <bool W> bool parse_block();
+    [[gnu::always_inline]] void finish_function();
 
     // Statements.
-    bool parse_statement_list();
-    bool parse_body();
-    bool parse_statement();
-    bool parse_return();
-    bool parse_print_item();
+    template <bool W> bool parse_statement_list();
+    template <bool W> bool parse_body();
+    template <bool W> bool parse_statement();
+    template <bool W> bool parse_return();
+    template <bool W> bool parse_print_item();
     void emit_string();
-    bool parse_assignment_or_call();
+    template <bool W> bool parse_assignment_or_call();
 
     // Expressions.
-    bool parse_expression();
-    void parse_operand(std::size_t base);
-    void close_operand(std::size_t base);
-    void parse_reference();
-    bool parse_primary();
-    bool parse_name_suffix();
-    bool parse_address_of();
-    int parse_arguments(const char* name);
+    template <bool W> bool parse_expression();
+    template <bool W> void parse_operand(std::size_t base);
+    [[gnu::always_inline]] void close_operand(std::size_t base);
+    template <bool W> void parse_reference();
+    template <bool W> bool parse_primary();
+    template <bool W> bool parse_name_suffix();
+    template <bool W> bool parse_address_of();
+    template <bool W> int parse_arguments(const char* name);
     void emit_variable_address(const char* name);
     void emit_variable_value(const char* name);
 
@@ -165,18 +174,18 @@ private:
     }
 
     void expect_open_paren();
-    int parse_condition();
-    bool parse_if();
-    bool parse_while();
-    bool parse_print();
-    bool parse_assigned_value();
-    bool parse_pointer_assignment();
-    bool parse_variable_list_tail();
+    template <bool W> int parse_condition();
+    template <bool W> bool parse_if();
+    template <bool W> bool parse_while();
+    template <bool W> bool parse_print();
+    template <bool W> bool parse_assigned_value();
+    template <bool W> bool parse_pointer_assignment();
+    template <bool W> bool parse_variable_list_tail();
     bool body_jumps_to_end() const;
     void record_frame(int symbol, int parameters);
     bool pending_above(std::size_t base, PendingKind kind) const;
     [[gnu::always_inline]] void emit_pending(std::size_t base, int level);
-    void emit_element_address();
+    template <bool W> void emit_element_address();
     void emit_index(int array);
     int recorded_array() const;
     void emit_variable(const char* name, Opcode local_op, Opcode global_op);

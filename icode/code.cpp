@@ -37,15 +37,6 @@ int CodeBuffer::emit_op1(Opcode op, int v) {
     return at;
 }
 
-int CodeBuffer::emit_op2(Opcode op, int v, int w) {
-    int at = reserve(op, 5);
-    patch_operand(at + 1, v);
-    patch_operand(at + 3, w);
-    if (observer_ != nullptr) [[unlikely]]
-        tell_emit(at, 2);
-    return at;
-}
-
 void CodeBuffer::patch_operand(int p, int v) {
     if (p < 1 || p + 1 >= base::code_capacity) return;
     code_[static_cast<std::size_t>(p)] = operand_high(v);

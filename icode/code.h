@@ -62,7 +62,14 @@ public:
         return at;
     }
     int emit_op1(Opcode op, int v);
-    int emit_op2(Opcode op, int v, int w);
+    int emit_op2(Opcode op, int v, int w) {
+        int at = reserve(op, 5);
+        patch_operand(at + 1, v);
+        patch_operand(at + 3, w);
+        if (observer_ != nullptr) [[unlikely]]
+            tell_emit(at, 2);
+        return at;
+    }
 
     // Overwrites the operand whose first byte is at `p`; the line map stays.
     void patch_operand(int p, int v);
