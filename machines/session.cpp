@@ -7,7 +7,8 @@
 // other machine's forward leg is leashed to the leader's output and ticks.
 // After `out` on both, one more leg may bring the machine left in the
 // middle of the calling line to the line start the other stands on. A step
-// of one instruction takes no leg: the next advance() ticks the machines.
+// of one instruction takes no leg: the next advance() ticks the machines,
+// the one a drive steps directly (which one is found when they load).
 #include "machines/session.h"
 
 #include <algorithm>
