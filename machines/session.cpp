@@ -7,7 +7,8 @@
 // other machine's forward leg is leashed to the leader's output and ticks.
 // After `out` on both, one more leg may bring the machine left in the
 // middle of the calling line to the line start the other stands on. A step
-// of one instruction takes no leg: the next advance() ticks the machines.
+// of one instruction takes no leg: the next advance() ticks the machines,
+// the one a drive steps directly (which one is found when they load).
 #include "machines/session.h"
 
 #include <algorithm>
@@ -102,13 +103,24 @@ struct Session::Impl {
         std::span<const Machine> all() const { return std::span<const Machine>(rows.data(), count); }
     };
 
-    bool stepping = false;  // a step of one instruction under way: it moves the driven machines
+    // A step of one instruction under way, and which machines it moves:
+    // the one driven machine, or the driven rows in turn.
+    enum class StepPlan : std::uint8_t { none, t3, icode, rows };
+    StepPlan step_plan = StepPlan::none;
+    bool stepping() const { return step_plan != StepPlan::none; }
     Control job_control = Control::step;  // the control of the job under way
 
     // The machines each drive moves, found again when the leader changes.
     std::array<Machines, 3> drive_rows{};
+    std::array<StepPlan, 3> step_plans{};  // per drive: how a step moves its machines
     void find_drives() {
-        for (Drive d : {Drive::t3, Drive::icode, Drive::both}) drive_rows[static_cast<std::size_t>(d)] = find_driven(d);
+        for (Drive d : {Drive::t3, Drive::icode, Drive::both}) {
+            const Machines ms = find_driven(d);
+            drive_rows[static_cast<std::size_t>(d)] = ms;
+            step_plans[static_cast<std::size_t>(d)] = ms.count != 1           ? StepPlan::rows
+                                                      : ms.rows[0] == Machine::t3 ? StepPlan::t3
+                                                                                  : StepPlan::icode;
+        }
     }
     const Machines& driven_machines(Drive d) const { return drive_rows[static_cast<std::size_t>(d) % drive_rows.size()]; }
 
@@ -152,12 +164,12 @@ struct Session::Impl {
     // ---- starting a control --------------------------------------------
 
     void start(const Request& r) {
-        if (leg_count != 0 || stepping) cancel();
+        if (leg_count != 0 || stepping()) cancel();
         driven = static_cast<Drive>(static_cast<std::size_t>(r.drive) % drive_rows.size());
         job_control = r.control;
         if (r.control == Control::step) {
             // one instruction needs no leg: the next advance() ticks each machine
-            stepping = true;
+            step_plan = step_plans[static_cast<std::size_t>(driven)];
             return;
         }
         const Machines& ms = driven_machines(driven);
@@ -234,7 +246,7 @@ struct Session::Impl {
     // Ends the job where it stands; a backward search, which replays
     // earlier states, first goes back to the tick it started from.
     void cancel() {
-        if (leg_count == 0 && !stepping) return;
+        if (leg_count == 0 && !stepping()) return;
         for (Leg& leg : legs()) {
             if (leg.finished || !leg.origin) continue;
             leg.kind = LegKind::seek;
@@ -242,24 +254,37 @@ struct Session::Impl {
             leg.approached = false;
             while (!leg.finished) run_leg(leg, UINT64_MAX);
         }
-        if (leg_count == 0 && !stepping) return;
+        if (leg_count == 0 && !stepping()) return;
         leg_count = 0;
-        stepping = false;
+        step_plan = StepPlan::none;
         settle_following();
     }
 
     // ---- advancing -----------------------------------------------------
 
     Progress advance(std::uint64_t budget) {
-        if (stepping) return step_once(budget);
+        if (stepping()) return step_once(budget);
         return advance_legs(budget);
     }
 
     // A step of one instruction on each machine it drives.
     Progress step_once(std::uint64_t budget) {
         if (budget == 0) return Progress::running;
-        stepping = false;
-        const Machines& ms = drive_rows[static_cast<std::size_t>(driven)];  // driven is one of the three
+        const StepPlan plan = step_plan;
+        step_plan = StepPlan::none;
+        switch (plan) {
+        case StepPlan::t3:  // one machine: it alone is followed
+            t3.tick();
+            following = Following::t3;
+            return Progress::done;
+        case StepPlan::icode:
+            icode.tick();
+            following = Following::icode;
+            return Progress::done;
+        case StepPlan::none:
+        case StepPlan::rows: break;
+        }
+        const Machines& ms = driven_machines(driven);
         for (std::size_t i = 0; i < ms.count; ++i) with(ms.rows[i], [](auto& t) { t.tick(); });
         settle_following(ms);
         return Progress::done;
@@ -528,7 +553,7 @@ std::uint64_t Session::snapshot_interval(Machine m) const {
 void Session::start(const Request& request) { impl_->start(request); }
 Progress Session::advance(std::uint64_t budget) { return impl_->advance(budget); }
 void Session::cancel() { impl_->cancel(); }
-bool Session::busy() const { return impl_->leg_count != 0 || impl_->stepping; }
+bool Session::busy() const { return impl_->leg_count != 0 || impl_->stepping(); }
 Following Session::following() const { return impl_->following; }
 
 void Session::set_breakpoints(std::vector<int> lines) { impl_->set_breakpoints(std::move(lines)); }

@@ -1,7 +1,8 @@
 // Loading a track: the machine's file from the session's input, and the
 // tables of its pcs: the code position and source line of each (the target's
 // from the .t3 line of each instruction, the icode machine's from its
-// position; the start-up code has none), and the runs of instructions that
+// position; the start-up code has none), the rows a tick reads (the line
+// and whether the instruction calls or returns), and the runs of instructions that
 // may go to the machine as one batch (track.h).
 #include "machines/track.h"
 
@@ -72,6 +73,32 @@ void find_runs(Track<IcodeMachine>& icode) {
     }
 }
 
+// The rows the ticks read: each pc's line, and whether it calls or returns.
+void find_rows(Track<T3Machine>& t3) {
+    const std::vector<T3Instruction>& code = t3.program.code;
+    t3.pc_rows.assign(code.size(), PcRow{});
+    for (std::size_t pc = 0; pc < code.size(); ++pc) {
+        const T3Op op = code[pc].op;
+        t3.pc_rows[pc] = {t3.pc_line[pc], op == T3Op::jal ? PcKind::call : op == T3Op::jr ? PcKind::ret : PcKind::plain};
+    }
+}
+
+void find_rows(Track<IcodeMachine>& icode) {
+    using enum compiler::Opcode;
+    const IcodeProgram& program = icode.program;
+    const std::size_t n = icode.pc_line.size();
+    icode.pc_rows.assign(n, PcRow{});
+    for (std::size_t p = 0; p < n; ++p) {
+        PcKind kind = PcKind::plain;
+        if (p < program.code.size() && program.starts_at(static_cast<int>(p))) {
+            const std::uint8_t op = program.code[p];
+            if (op == Call) kind = PcKind::call;
+            if (op == Ret0 || op == Ret1) kind = PcKind::ret;
+        }
+        icode.pc_rows[p] = {icode.pc_line[p], kind};
+    }
+}
+
 }  // namespace
 
 void load_track(Track<T3Machine>& t3, const SessionInput& input) {
@@ -94,6 +121,7 @@ void load_track(Track<T3Machine>& t3, const SessionInput& input) {
         t3.pc_line[pc] = source_line_of(input.line_of_position, position);
     }
     find_runs(t3);
+    find_rows(t3);
 }
 
 void load_track(Track<IcodeMachine>& icode, const SessionInput& input) {
@@ -114,6 +142,7 @@ void load_track(Track<IcodeMachine>& icode, const SessionInput& input) {
         icode.pc_line[p] = source_line_of(input.line_of_position, static_cast<int>(p));
     }
     find_runs(icode);
+    find_rows(icode);
 }
 
 }  // namespace machines

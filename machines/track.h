@@ -52,6 +52,16 @@ struct Goal {
 // Per source line: marked by a breakpoint.
 using Marks = std::vector<bool>;
 
+// What a tick books around the instruction at a pc.
+enum class PcKind : std::uint8_t { plain, call, ret };
+
+// Per pc: its source line (0 for none) and whether its instruction calls
+// or returns, read in one go by a tick.
+struct PcRow {
+    std::int32_t line = 0;
+    PcKind kind = PcKind::plain;
+};
+
 template <class M>
 struct Track {
     using Program = typename M::Program;
@@ -70,6 +80,7 @@ struct Track {
     std::vector<int> pc_line;      // per pc: its source line, 0 for none
     std::vector<int> pc_position;  // per pc: its code position, 0 for none
     std::vector<std::uint32_t> pc_run;  // per pc: instructions that may run as one batch, at least 1
+    std::vector<PcRow> pc_rows;    // per pc: its line and kind, for the ticks
     Timeline<State> timeline;
     std::uint64_t step_limit = DEFAULT_STEP_LIMIT;
 
@@ -86,16 +97,23 @@ struct Track {
         if (loaded) timeline.take(state, book);
     }
 
-    // One tick; false when the run is over (then nothing changes).
-    bool tick() {
+    // One tick; false when the run is over (then nothing changes). The
+    // book changes only where it must: the last line where the pc has one,
+    // a frame where the instruction calls or returns, the output where it
+    // printed, a snapshot where one is due.
+    [[gnu::always_inline]] bool tick() {
         if (ended()) return false;
         const std::size_t at = pc();
-        const bool known = at < pc_line.size();  // every target pc; an icode pc may be any position
-        if (known && pc_line[at] != 0) book.last_line = pc_line[at];
-        step_and_book(at, known);
+        PcKind kind = PcKind::plain;
+        if (at < pc_rows.size()) [[likely]] {  // every target pc; an icode pc may be any position
+            const PcRow row = pc_rows[at];
+            if (row.line != 0) book.last_line = row.line;
+            kind = row.kind;
+        }
+        const Event e = kind == PcKind::plain ? step() : step_and_book(at, kind);
         ++book.tick;
-        if (!state.output.empty()) drain();
-        if (timeline.due(book.tick)) timeline.take(state, book);
+        if (e != Event::none && !state.output.empty()) drain();
+        if (timeline.due(book.tick)) [[unlikely]] timeline.take(state, book);
         return state.end == Event::none;
     }
 
@@ -149,9 +167,17 @@ private:
         book.frames.pop_back();
     }
 
-    // One step of the machine at `at` (`known`: a pc of the tables), and
-    // the book's calls and returns.
-    void step_and_book(std::size_t at, bool known);
+    // One step of the call or return at `at`, and the book's frames; the
+    // step's event.
+    Event step_and_book(std::size_t at, PcKind kind);
+    // One step of a run that is not over, through the machine's
+    // one-instruction entry unless the step limit is reached.
+    [[gnu::always_inline]] Event step() {
+        // step_limit - 1 wraps to the largest count for no limit (0)
+        if (state.steps <= step_limit - 1) [[likely]]
+            return M::step_one(program, state);
+        return advance<M, false>(program, state, step_limit, 1, nullptr);
+    }
     // Whether a batch of k from pc0, `done` of them run, returned from a
     // call (only its last instruction can); `calls` the machine's count of
     // calls before it.
@@ -190,13 +216,13 @@ private:
 };
 
 template <>
-inline void Track<T3Machine>::step_and_book(std::size_t at, bool known) {
-    // the tables have a row per instruction record
-    const T3Op op = known ? program.code[at].op : T3Op::past_end;
+inline Event Track<T3Machine>::step_and_book(std::size_t at, PcKind kind) {
     const std::int32_t bp = state.reg[T3_BP_REGISTER];
-    if (step_machine<T3Machine>(program, state, step_limit) == Event::error) return;
-    if (op == T3Op::jal) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
-    else if (op == T3Op::jr) leave();
+    const Event e = step();
+    if (e == Event::error) return e;
+    if (kind == PcKind::call) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
+    else leave();
+    return e;
 }
 
 template <>
@@ -219,12 +245,14 @@ inline bool Track<IcodeMachine>::returned(std::size_t, std::uint64_t, std::uint6
 }
 
 template <>
-inline void Track<IcodeMachine>::step_and_book(std::size_t, bool) {
+inline Event Track<IcodeMachine>::step_and_book(std::size_t, PcKind) {
     const std::size_t calls = state.frame_count;
     const std::int32_t bp = state.bp;
-    if (step_machine<IcodeMachine>(program, state, step_limit) == Event::error) return;
+    const Event e = step();
+    if (e == Event::error) return e;
     if (state.frame_count > calls) enter(state.pc, state.rads, bp);
     else if (state.frame_count < calls) leave();
+    return e;
 }
 
 // The source line of a code position: 0 for the start-up code and for

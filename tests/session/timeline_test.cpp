@@ -133,6 +133,48 @@ TEST(Timeline, StepsForwardAndBackGiveTheSameStates) {
     }
 }
 
+// What the book of a machine shows: its line, depth, output, pc, ticks
+// and calls.
+std::string book_of(const Session& s, Machine m) {
+    std::string out = stop_of(s, m) + " pc " + std::to_string(s.pc(m)) + " tick " +
+                      std::to_string(s.tick(m)) + " step " + std::to_string(s.steps(m));
+    for (const machines::FrameView& f : s.frames(m))
+        out += " | " + f.callee + "@" + std::to_string(f.callee_position) + "->" +
+               std::to_string(f.return_position) + "(" + std::to_string(f.return_line) + ") " +
+               std::to_string(f.bp_at_call);
+    return out;
+}
+
+// One machine stepped one instruction per control to its end books the
+// same calls, lines and output at every tick as a session that gets there
+// by seeking in strides, which runs batches (a return at a batch's end
+// booked by the batch, not by the instruction).
+TEST(Timeline, SingleStepsBookWhatBatchesBook) {
+    for (const char* name : {"calls.c", "factorial.c", "bubble.c"}) {
+        const machines::SessionInput in = input_of(example(name));
+        for (Drive d : {Drive::t3, Drive::icode}) {
+            const Machine m = d == Drive::t3 ? Machine::t3 : Machine::icode;
+            SCOPED_TRACE(std::string(name) + (m == Machine::t3 ? " t3" : " icode"));
+            Session stepped(in, small_interval(64));
+            std::vector<std::string> books{book_of(stepped, m)};  // per tick
+            while (!stepped.status(m)) {
+                run(stepped, Control::step, d);
+                books.push_back(book_of(stepped, m));
+            }
+            ASSERT_EQ(stepped.tick(m) + 1, books.size());
+            for (std::uint64_t stride : {2u, 5u, 13u, 200u}) {
+                Session sought(in, small_interval(64));
+                for (std::uint64_t t = 0; t < books.size(); t += stride) {
+                    machines::Request r{.control = Control::seek, .drive = d};
+                    r.t3_tick = r.icode_tick = t;
+                    run(sought, r, 1u << 20);
+                    ASSERT_EQ(book_of(sought, m), books[t]) << "stride " << stride << " tick " << t;
+                }
+            }
+        }
+    }
+}
+
 // Random presses of every control, some paused half-way, each compared with
 // a fresh run to the tick it landed on.
 TEST(Timeline, RandomControlsLandOnFreshRunStates) {
