@@ -69,6 +69,7 @@ export class LineView {
     this.cursor = 0;
     this.markers = new Map();  // class -> Set of line numbers
     this.range = null;
+    this.html = '';    // the rows last drawn, as HTML
     this.inner = document.createElement('div');
     this.inner.className = 'rows';
     this.inner.setAttribute('role', 'presentation');
@@ -117,16 +118,24 @@ export class LineView {
   render(force) {
     if (this.height === 0) return;  // hidden: drawn when shown
     const h = this.rowHeight();
-    const margin = 20;
+    const margin = 8;
     const first = Math.max(0, Math.floor(this.top / h) - margin);
     const last = Math.min(this.lines.length, Math.ceil((this.top + this.height) / h) + margin);
     if (!force && this.range && this.range[0] === first && this.range[1] === last) return;
     this.range = [first, last];
     const parts = [];
     for (let i = first; i < last; ++i) parts.push(this.rowHtml(i + 1));
-    this.inner.style.height = `${this.lines.length * h}px`;
-    this.inner.style.paddingTop = `${first * h}px`;
-    this.inner.innerHTML = parts.join('');
+    const height = `${this.lines.length * h}px`, top = `${first * h}px`;
+    if (this.inner.style.height !== height) this.inner.style.height = height;
+    if (this.inner.style.paddingTop !== top) this.inner.style.paddingTop = top;
+    // The rows as they are drawn are kept up to date in place (marks, the
+    // cursor): rows that come out the same (a compile of the same code)
+    // are left as they are, and the page does not lay them out again.
+    const html = parts.join('');
+    if (html !== this.html) {
+      this.inner.innerHTML = html;
+      this.html = html;
+    }
     this.showActive();
   }
 
