@@ -118,16 +118,21 @@ export class LineView {
   render(force) {
     if (this.height === 0) return;  // hidden: drawn when shown
     const h = this.rowHeight();
-    const margin = 8;
-    const first = Math.max(0, Math.floor(this.top / h) - margin);
-    const last = Math.min(this.lines.length, Math.ceil((this.top + this.height) / h) + margin);
+    const margin = 20;
+    // Fewer lines than before may end above the place scrolled to: the
+    // rows are drawn where the browser's scroll comes to rest, at most
+    // the end (were the padding above them taller than the lines, the
+    // view would stay that tall and the scroll come down a step a frame).
+    const top = Math.max(0, Math.min(this.top, this.lines.length * h - this.height));
+    const first = Math.max(0, Math.floor(top / h) - margin);
+    const last = Math.min(this.lines.length, Math.ceil((top + this.height) / h) + margin);
     if (!force && this.range && this.range[0] === first && this.range[1] === last) return;
     this.range = [first, last];
     const parts = [];
     for (let i = first; i < last; ++i) parts.push(this.rowHtml(i + 1));
-    const height = `${this.lines.length * h}px`, top = `${first * h}px`;
+    const height = `${this.lines.length * h}px`, padding = `${first * h}px`;
     if (this.inner.style.height !== height) this.inner.style.height = height;
-    if (this.inner.style.paddingTop !== top) this.inner.style.paddingTop = top;
+    if (this.inner.style.paddingTop !== padding) this.inner.style.paddingTop = padding;
     // The rows as they are drawn are kept up to date in place (marks, the
     // cursor): rows that come out the same (a compile of the same code)
     // are left as they are, and the page does not lay them out again.
