@@ -119,9 +119,9 @@ export function createEditor(parent, on, extensions = []) {
 
 // Sets the class of every line: classesOf(n) gives the classes of line n
 // (called for the lines in sight, now and as the editor scrolls, until
-// the next call).
-export function setLineClasses(view, classesOf) {
-  view.dispatch({ effects: setLines.of(classesOf) });
+// the next call). `effects`: more of the editor's, in the same update.
+export function setLineClasses(view, classesOf, effects = []) {
+  view.dispatch({ effects: [setLines.of(classesOf), ...effects] });
 }
 
 // Scrolls line n into sight (when the text has it).

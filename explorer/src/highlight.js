@@ -44,8 +44,9 @@ export class Highlighter {
 
   // The editor's line classes.
   // The editor asks for the lines in sight, also later as it scrolls:
-  // the function keeps what holds now.
-  paint() {
+  // the function keeps what holds now. `effects`: more of the editor's
+  // to dispatch with the classes.
+  paint(effects = []) {
     const { raw, positionsOfLine, markLine, problemLines } = this;
     const sourceMarks = [...this.sourceMarks].map(([cls, lines]) => [cls, new Set(lines)]);
     setLineClasses(this.editor, n => {
@@ -56,7 +57,7 @@ export class Highlighter {
       if (problemLines.has(n)) classes.push('cm-problem-line');
       for (const [cls, lines] of sourceMarks) if (lines.has(n)) classes.push(cls);
       return classes;
-    });
+    }, effects);
   }
 
   // Marks source lines with a class (an empty list clears it).
