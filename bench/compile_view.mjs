@@ -5,7 +5,8 @@
 // page, shows the compile view, and times, over N steps chosen at random
 // in the time line, going from step k to step k - 1 (the "back one step"
 // control) and from anywhere to step k (the slider): the view's drawing
-// and the layout it causes, until the page could paint.
+// with the editor's marks and the layout they cause, until the page could
+// paint.
 import { launch, pageUrl } from '../explorer/tests/browser.mjs';
 
 const steps = Number(process.argv[process.argv.indexOf('--steps') + 1]) || 400;
@@ -58,18 +59,25 @@ for (const [name, make] of Object.entries(shapes)) {
     const timed = k => {
       const t0 = performance.now();
       view.go(k);
+      view.flush?.();  // the editor's marks, which wait for the frame
       void pane.offsetHeight;  // the layout the drawing causes
       return performance.now() - t0;
+    };
+    // Each timed step starts from the page at rest: two frames after the
+    // step before (the editor scrolls in the frame after its marks).
+    const rest = async () => {
+      await new Promise(requestAnimationFrame);
+      await new Promise(requestAnimationFrame);
     };
     const back = [], seek = [];
     for (let i = 0; i < steps; ++i) {
       const k = Math.max(1, random());
       view.go(k);
-      await new Promise(requestAnimationFrame);
+      await rest();
       back.push(timed(k - 1));
-      await new Promise(requestAnimationFrame);
+      await rest();
       view.go(random());
-      await new Promise(requestAnimationFrame);
+      await rest();
       seek.push(timed(Math.max(0, random())));
     }
     return { n, back, seek, status: window.explorer.result.status };

@@ -1,5 +1,5 @@
 // The explorer's benchmark, run on demand (not by the test command):
-//   node bench/explorer.mjs [--runs N]
+//   node bench/explorer.mjs [--runs N] [--keys]
 // Needs a built site (EXPLORER_SITE, default explorer/site: `node
 // explorer/build.mjs`), the npm packages of explorer/, chromium, g++ and
 // build/compile (`cmake --workflow --preset default`). Measures, for one
@@ -151,6 +151,20 @@ async function keystrokes(page, count = 41) {
 
 function siteSize() {
   return fs.readdirSync(site).map(f => [f, fs.statSync(path.join(site, f)).size]);
+}
+
+// --keys: only the keystrokes (no native build, no page opens), for a
+// quick look at a change.
+if (process.argv.includes('--keys')) {
+  const source = program(10000);
+  const browser = await launch();
+  const page = await browser.newPage();
+  await page.goto(pageUrl(`#code=${Buffer.from(source, 'latin1').toString('base64url')}`));
+  await page.waitForFunction(() => window.explorer?.shownAt);
+  const k = await keystrokes(page);
+  await browser.close();
+  console.log(`keystroke to repainted frame, 10000-byte source: median ${k.median.toFixed(2)} ms, 95th percentile ${k.p95.toFixed(2)} ms, slowest ${k.slowest.toFixed(2)} ms`);
+  process.exit(0);
 }
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'explorer-bench-'));

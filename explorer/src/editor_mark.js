@@ -41,9 +41,10 @@ export const errorMarkField = StateField.define({
   provide: field => EditorView.decorations.from(field),
 });
 
-// Shows `mark` ({line, column, text} of mark_words.js, or null) of the
-// compiler's errorMark (its kind and length) in the editor `view`.
-export function showErrorMark(view, mark, errorMark) {
+// The effect that shows `mark` ({line, column, text} of mark_words.js, or
+// null) of the compiler's errorMark (its kind and length) in the editor
+// `view`, to dispatch with the rest of a compile's marks in one update.
+export function errorMarkEffect(view, mark, errorMark) {
   let set = Decoration.none;
   const doc = view.state.doc;
   if (mark && mark.line >= 1 && mark.line <= doc.lines) {
@@ -58,5 +59,5 @@ export function showErrorMark(view, mark, errorMark) {
       set = Decoration.set([Decoration.widget({ widget: new ExpectedHere(mark.text), side: 1 }).range(from)]);
     }
   }
-  view.dispatch({ effects: setMark.of(set) });
+  return setMark.of(set);
 }

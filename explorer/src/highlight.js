@@ -4,7 +4,7 @@
 // lines of the same code positions in every view and the source lines in
 // the editor, and scrolls each view (and the editor, when the line is not
 // its own) to the first line marked. The editor's line classes are drawn
-// here as a whole: colour, the error line, problem lines, the highlight
+// here: colour, the error line, problem lines, the highlight
 // and the marks set from outside (markSource, for the run panel).
 import { setLineClasses, scrollToLine } from './editor.js';
 import { colourClass } from './views.js';
@@ -43,17 +43,21 @@ export class Highlighter {
   }
 
   // The editor's line classes.
-  paint() {
-    const raw = this.raw;
+  // The editor asks for the lines in sight, also later as it scrolls:
+  // the function keeps what holds now. `effects`: more of the editor's
+  // to dispatch with the classes.
+  paint(effects = []) {
+    const { raw, positionsOfLine, markLine, problemLines } = this;
+    const sourceMarks = [...this.sourceMarks].map(([cls, lines]) => [cls, new Set(lines)]);
     setLineClasses(this.editor, n => {
       const classes = [];
-      if (raw && this.positionsOfLine.has(n)) classes.push(colourClass(n));
+      if (raw && positionsOfLine.has(n)) classes.push(colourClass(n));
       if (raw && raw.errorLine === n) classes.push('cm-error-line');
-      if (this.markLine === n) classes.push('cm-mark-line');
-      if (this.problemLines.has(n)) classes.push('cm-problem-line');
-      for (const [cls, lines] of this.sourceMarks) if (lines.has(n)) classes.push(cls);
+      if (markLine === n) classes.push('cm-mark-line');
+      if (problemLines.has(n)) classes.push('cm-problem-line');
+      for (const [cls, lines] of sourceMarks) if (lines.has(n)) classes.push(cls);
       return classes;
-    });
+    }, effects);
   }
 
   // Marks source lines with a class (an empty list clears it).

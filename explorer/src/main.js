@@ -40,7 +40,7 @@ import { mountRunPanel } from './run/panel.js';
 import { bindLayout } from './layout.js';
 import { mountCompileView } from './compile_view/pane.js';
 import { markOf } from './mark_words.js';
-import { errorMarkField, showErrorMark } from './editor_mark.js';
+import { errorMarkField, errorMarkEffect } from './editor_mark.js';
 import { bindHelp } from './help.js';
 import { bindHeaderMenu } from './header_menu.js';
 import { mountLessons } from './lessons_panel.js';
@@ -114,8 +114,7 @@ function createPage(compiler) {
       outputs.show(raw, text);
       highlighter.setProblemLines(messages.show(raw, source, mark));
       outputs.markProblems();
-      highlighter.paint();
-      showErrorMark(editor, mark, raw.errorMark);
+      highlighter.paint([errorMarkEffect(editor, mark, raw.errorMark)]);
       window.explorer.mark = mark;
       window.explorer.notes = messages.notes;
       enableDownloads($, raw);

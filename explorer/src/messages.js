@@ -44,31 +44,48 @@ export class Messages {
   // stay in this.notes.
   show(raw, source, mark = null) {
     const $ = this.$;
-    $('status').textContent = `status ${raw.status}`;
-    $('status').className = raw.status === 0 ? 'ok' : 'failed';
-    $('stdout').textContent = raw.stdout;
-    $('stdout').hidden = raw.stdout.length === 0;
+    // What stays the same from one compile to the next (most keys) is
+    // left as it is, so that the page lays out only what changed.
+    text($('status'), `status ${raw.status}`);
+    const statusClass = raw.status === 0 ? 'ok' : 'failed';
+    if ($('status').className !== statusClass) $('status').className = statusClass;
+    text($('stdout'), raw.stdout);
+    hide($('stdout'), raw.stdout.length === 0);
     const explanation = explain(raw.stdout);
-    $('explanation').textContent = explanation;
-    $('explanation').hidden = !explanation;
-    $('mark-words').textContent = mark ? mark.text : '';
-    $('mark-words').hidden = !mark;
-    const problems = $('problems');
-    problems.replaceChildren();
+    text($('explanation'), explanation);
+    hide($('explanation'), !explanation);
+    text($('mark-words'), mark ? mark.text : '');
+    hide($('mark-words'), !mark);
     const problemLines = new Set();
-    for (const p of raw.problems) {
+    const problemItems = raw.problems.map(p => {
       const line = sourceLineOf(raw, p.position);
       if (line) problemLines.add(line);
-      problems.append(item(`${line ? `line ${line}` : `position ${p.position}`}: ${p.text} — ${problemWords[p.text] || ''}`));
-    }
-    problems.hidden = raw.problems.length === 0;
+      return `${line ? `line ${line}` : `position ${p.position}`}: ${p.text} — ${problemWords[p.text] || ''}`;
+    });
+    items($('problems'), problemItems);
+    hide($('problems'), raw.problems.length === 0);
     const list = $('notes-list');
     this.notes = notes(source, raw);
-    list.replaceChildren(...this.notes.map(n => item(n.line ? `line ${n.line}: ${n.text}` : n.text)));
-    $('notes').hidden = list.children.length === 0;
+    items(list, this.notes.map(n => (n.line ? `line ${n.line}: ${n.text}` : n.text)));
+    hide($('notes'), list.children.length === 0);
     this.announcer.say(summary(raw));
     return problemLines;
   }
+}
+
+function text(element, value) {
+  if (element.textContent !== value) element.textContent = value;
+}
+
+function hide(element, hidden) {
+  if (element.hidden !== hidden) element.hidden = hidden;
+}
+
+// A list of these texts, one item each.
+function items(list, texts) {
+  const now = [...list.children];
+  if (now.length === texts.length && now.every((li, i) => li.textContent === texts[i])) return;
+  list.replaceChildren(...texts.map(item));
 }
 
 function item(text) {

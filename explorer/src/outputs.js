@@ -28,7 +28,8 @@ export class Outputs {
     this.views = {};
     this.bars = {};
     this.full = { lst: [], t3: [], obj: [], mix: [] };
-    this.labels = new Map();
+    this.labels = () => new Map();
+    this.findTarget = () => null;
     this.hide = { t3: false, mix: false };
     this.requested = new Map();  // 'name cls' -> lines asked for
     for (const name of ['lst', 't3', 'obj', 'mix']) {
@@ -71,16 +72,22 @@ export class Outputs {
     for (const view of this.all()) view.markers.delete('hl');
     const lst = listingLines(raw).map((l, at) => ({ ...l, from: 'lst', at }));
     const t3 = assemblyLines(raw).map((l, at) => ({ ...l, from: 't3', at }));
-    this.labels = labelsOf(t3.map(l => l.text));
-    const positions = new Set(lst.map(l => l.position));
-    for (const l of lst) {
-      const target = listingTarget(l.text);
-      if (target && positions.has(target.position)) link(l, target, `go to position ${target.position}`);
-    }
-    for (const l of t3) {
-      const target = assemblyTarget(l.text, this.labels);
-      if (target) link(l, target, `go to ${target.label}`);
-    }
+    // Labels and targets are looked for when a row is drawn or followed,
+    // not for every line of every compile.
+    let labels = null, positions = null;
+    this.labels = () => labels || (labels = labelsOf(t3.map(l => l.text)));
+    this.findTarget = l => {
+      if (l.from === 'lst') {
+        const target = listingTarget(l.text);
+        if (!target) return null;
+        if (!positions) positions = new Set(lst.map(x => x.position));
+        return positions.has(target.position) ? { ...target, where: `go to position ${target.position}` } : null;
+      }
+      const target = assemblyTarget(l.text, this.labels());
+      return target && { ...target, where: `go to ${target.label}` };
+    };
+    for (const l of lst) link(l, this);
+    for (const l of t3) link(l, this);
     this.full.lst = lst;
     this.full.t3 = t3;
     this.views.lst.show(lst);
@@ -126,9 +133,10 @@ export class Outputs {
   // Goes from line n of a view to where its call or jump leads: the
   // view's cursor onto that line. False when the line has no target.
   goTo(view, n) {
-    const target = view.lines[n - 1]?.target;
+    const line = view.lines[n - 1];
+    const target = line && this.targetOf(line);
     if (!target) return false;
-    const to = definitionOf(view.lines, target, this.labels);
+    const to = definitionOf(view.lines, target, this.labels());
     if (!to) return false;
     view.moveCursor(to);
     return true;
@@ -154,11 +162,20 @@ export class Outputs {
   remeasure() {
     for (const view of this.all()) view.h = 0;
   }
+
+  // The call or jump target of a listing or assembly line (null for
+  // none), found once.
+  targetOf(line) {
+    if (line.target === undefined) line.target = line.from ? this.findTarget(line) : null;
+    return line.target;
+  }
 }
 
-// A line with a target: it carries it, and its row shows it as a link.
-function link(line, target, where) {
+// A line that may have a target: its row shows it as a link.
+function link(line, outputs) {
   const format = line.format;
-  line.target = target;
-  line.format = text => withTarget(format(text), target.token, where);
+  line.format = text => {
+    const target = outputs.targetOf(line);
+    return target ? withTarget(format(text), target.token, target.where) : format(text);
+  };
 }

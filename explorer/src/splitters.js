@@ -48,8 +48,15 @@ export class Splitters {
       return bar;
     });
     for (const [id, share] of Object.entries(this.shares)) this.apply(id, share);
-    new ResizeObserver(() => this.update()).observe(main);
-    new MutationObserver(() => this.update()).observe(main, { subtree: true, attributeFilter: ['hidden'] });
+    // A column shown or hidden, or one whose width changed (the page, or
+    // what it holds): the splitters again. Panes hidden within a column
+    // (every compile sets some) come through the column's size, read
+    // after the layout, not forced by a read of their own.
+    const resized = new ResizeObserver(() => this.update());
+    for (const el of [main, ...this.columns]) resized.observe(el);
+    new MutationObserver(records => {
+      if (records.some(r => this.columns.includes(r.target))) this.update();
+    }).observe(main, { subtree: true, attributeFilter: ['hidden'] });
     this.update();
   }
 

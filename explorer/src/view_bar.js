@@ -55,13 +55,15 @@ export class ViewBar {
   }
 
   // The matches again, after the query or the view's lines changed.
+  // With no query there is nothing to find, and the rows' texts are not
+  // made (a compile refreshes every bar).
   refresh() {
-    const lines = this.view.lines;
-    const texts = lines.map(l => {
+    const query = this.input.value;
+    const texts = !query ? [] : this.view.lines.map(l => {
       if (!this.plain.has(l)) this.plain.set(l, plainText(l));
       return this.plain.get(l);
     });
-    this.rows = findRows(texts, this.input.value);
+    this.rows = findRows(texts, query);
     this.current = this.rows.indexOf(this.view.cursor);
     this.view.mark('found', this.rows);
     this.show();

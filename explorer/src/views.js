@@ -69,6 +69,7 @@ export class LineView {
     this.cursor = 0;
     this.markers = new Map();  // class -> Set of line numbers
     this.range = null;
+    this.html = '';    // the rows last drawn, as HTML
     this.inner = document.createElement('div');
     this.inner.className = 'rows';
     this.inner.setAttribute('role', 'presentation');
@@ -118,15 +119,28 @@ export class LineView {
     if (this.height === 0) return;  // hidden: drawn when shown
     const h = this.rowHeight();
     const margin = 20;
-    const first = Math.max(0, Math.floor(this.top / h) - margin);
-    const last = Math.min(this.lines.length, Math.ceil((this.top + this.height) / h) + margin);
+    // Fewer lines than before may end above the place scrolled to: the
+    // rows are drawn where the browser's scroll comes to rest, at most
+    // the end (were the padding above them taller than the lines, the
+    // view would stay that tall and the scroll come down a step a frame).
+    const top = Math.max(0, Math.min(this.top, this.lines.length * h - this.height));
+    const first = Math.max(0, Math.floor(top / h) - margin);
+    const last = Math.min(this.lines.length, Math.ceil((top + this.height) / h) + margin);
     if (!force && this.range && this.range[0] === first && this.range[1] === last) return;
     this.range = [first, last];
     const parts = [];
     for (let i = first; i < last; ++i) parts.push(this.rowHtml(i + 1));
-    this.inner.style.height = `${this.lines.length * h}px`;
-    this.inner.style.paddingTop = `${first * h}px`;
-    this.inner.innerHTML = parts.join('');
+    const height = `${this.lines.length * h}px`, padding = `${first * h}px`;
+    if (this.inner.style.height !== height) this.inner.style.height = height;
+    if (this.inner.style.paddingTop !== padding) this.inner.style.paddingTop = padding;
+    // The rows as they are drawn are kept up to date in place (marks, the
+    // cursor): rows that come out the same (a compile of the same code)
+    // are left as they are, and the page does not lay them out again.
+    const html = parts.join('');
+    if (html !== this.html) {
+      this.inner.innerHTML = html;
+      this.html = html;
+    }
     this.showActive();
   }
 

@@ -15,7 +15,7 @@ import { Timeline } from './timeline.js';
 import { buildTree, nodeAt } from './tree.js';
 import { stateHtml, stepSummary } from './draw.js';
 import { TreeView } from './tree_view.js';
-import { installMarks, markRange } from './editor_marks.js';
+import { installMarks, markRange, markRanges } from './editor_marks.js';
 import { compileViewCss } from './style.js';
 import { escapeHtml } from '../html.js';
 
@@ -122,8 +122,7 @@ export function mountCompileView(ctx) {
       status.textContent = 'no steps';
       summary.textContent = '';
       for (const b of pane.querySelectorAll('button[data-move]')) b.disabled = true;
-      markRange(editor, 'cv-mark-consumed', null);
-      markRange(editor, 'cv-mark-token', null);
+      markPlace(null, null, false);
       return;
     }
     k = Math.max(0, Math.min(tl.length, k));
@@ -141,9 +140,29 @@ export function mountCompileView(ctx) {
     }
     const place = tl.place(s);
     const parsing = s.pass === null && s.tokens > 0;
-    markRange(editor, 'cv-mark-consumed', parsing && place.consumed > 0 ? { from: 0, to: place.consumed } : null);
-    markRange(editor, 'cv-mark-token', parsing ? { from: place.from, to: Math.max(place.to, place.from) } : null, parsing && !editor.hasFocus);
+    markPlace(parsing && place.consumed > 0 ? { from: 0, to: place.consumed } : null,
+      parsing ? { from: place.from, to: Math.max(place.to, place.from) } : null, parsing && !editor.hasFocus);
     pane.dataset.step = String(k);
+  }
+
+  // The parser's place in the editor (the text consumed, the token, and
+  // the token brought into sight) follows the steps once a frame: a key
+  // held down or the slider dragged goes through many steps a frame.
+  let pending = null;
+  let frame = 0;
+  function markPlace(consumed, token, scroll) {
+    pending = { consumed, token, scroll };
+    if (!frame) frame = requestAnimationFrame(flush);
+  }
+
+  function flush() {
+    cancelAnimationFrame(frame);
+    frame = 0;
+    if (!pending) return;
+    const { consumed, token, scroll } = pending;
+    pending = null;
+    markRanges(editor, [{ cls: 'cv-mark-consumed', range: consumed }, { cls: 'cv-mark-token', range: token }],
+      scroll && token ? token.from : null);
   }
 
   function move(what, back) {
@@ -236,6 +255,8 @@ export function mountCompileView(ctx) {
       go(k);
     },
     move,
+    // Marks the editor now with what waits for the next frame.
+    flush,
     timeline: () => state.timeline,
     tree: () => state.tree,
   };
