@@ -10,6 +10,7 @@
 #include <charconv>
 #include <memory>
 
+#include "base/json_bytes.h"
 #include "base/layout.h"
 #include "frontend/grammar.h"
 #include "frontend/lexer.h"
@@ -20,8 +21,7 @@ namespace compiler {
 
 namespace {
 
-// JSON text written piece by piece: the caller places the commas. A
-// string's runs of bytes that stand for themselves are appended whole.
+// JSON text written piece by piece: the caller places the commas.
 class Json {
 public:
     std::string text;
@@ -35,19 +35,7 @@ public:
     }
 
     // A string of one character per byte.
-    void bytes(std::string_view value) {
-        text.push_back('"');
-        std::size_t run = 0;
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            auto c = static_cast<unsigned char>(value[i]);
-            if (plain(c)) continue;
-            text.append(value.data() + run, i - run);
-            escape(c);
-            run = i + 1;
-        }
-        text.append(value.data() + run, value.size() - run);
-        text.push_back('"');
-    }
+    void bytes(std::string_view value) { base::append_json_bytes(text, value); }
 
     // "name": as the start of a field, after a comma unless it is the first.
     void key(const char* name, bool first = false) {
@@ -57,14 +45,6 @@ public:
         text += "\":";
     }
 
-private:
-    static bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
-
-    void escape(unsigned char c) {
-        static constexpr char hex[] = "0123456789abcdef";
-        const char code[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-        text.append(code, sizeof code);
-    }
 };
 
 // An operand stack entry as a short JSON string: a constant as itself, a

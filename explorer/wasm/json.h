@@ -1,11 +1,11 @@
-// A JSON text written piece by piece, for the modules' small results. A
-// string is written byte by byte: a printable ASCII byte is itself, every
-// other one \u00XX, so that JSON.parse gives one character per byte.
+// A JSON text written piece by piece, for the modules' small results; its
+// strings are byte strings, one JSON character per byte (base/json_bytes.h).
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "base/json_bytes.h"
 
 namespace explorer {
 
@@ -15,9 +15,7 @@ public:
 
     void bytes(std::string_view value) {
         fresh = false;
-        text.push_back('"');
-        for (char c : value) byte(static_cast<unsigned char>(c));
-        text.push_back('"');
+        base::append_json_bytes(text, value);
     }
     void number(long long value) {
         fresh = false;
@@ -56,15 +54,6 @@ private:
     void separate() {
         if (!fresh) text.push_back(',');
         fresh = false;
-    }
-    void byte(unsigned char c) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            text.push_back(static_cast<char>(c));
-            return;
-        }
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", c);
-        text += escape;
     }
 };
 
