@@ -197,6 +197,16 @@ std::string status_words(int status, std::uint64_t steps) {
     return "ended with status " + std::to_string(status);
 }
 
+std::string solution_problem(const Exercise& exercise) {
+    if (!exercise.solution) return "";
+    const SubmissionResult r = check_submission(exercise, *exercise.solution);
+    if (r.passed) return "";
+    if (!r.reason.empty()) return "the solution " + r.reason;
+    for (const CaseResult& c : r.cases)
+        if (!c.passed) return "the solution fails its case \"" + c.name + "\": " + c.failure;
+    return "";
+}
+
 std::string text_problem(std::string_view bytes) {
     const std::size_t nul = bytes.find('\0');
     std::size_t bad = 0;

@@ -56,6 +56,10 @@ SubmissionResult check_submission(const Exercise& exercise, std::string_view byt
 // ("cannot be read").
 SubmissionResult failed_submission(const Exercise& exercise, std::string reason);
 
+// Why a teacher's solution is no solution ("the solution fails its case
+// "NAME": ..."); empty when it passes every case or there is none.
+std::string solution_problem(const Exercise& exercise);
+
 // Why bytes are not a program's text ("is not text: ..."), empty when they are.
 std::string text_problem(std::string_view bytes);
 

@@ -188,18 +188,9 @@ std::optional<Exercise> load_exercise(const char* path) {
 // True when the exercise has no solution or it passes every case; else an
 // error line on stderr.
 bool solution_passes(const char* path, const Exercise& exercise) {
-    if (!exercise.solution) return true;
-    const SubmissionResult r = check_submission(exercise, *exercise.solution);
-    if (r.passed) return true;
-    if (!r.reason.empty()) {
-        std::fprintf(stderr, "%s: the solution %s\n", path, r.reason.c_str());
-        return false;
-    }
-    for (const CaseResult& c : r.cases)
-        if (!c.passed) {
-            std::fprintf(stderr, "%s: the solution fails its case \"%s\": %s\n", path, c.name.c_str(), c.failure.c_str());
-            break;
-        }
+    const std::string problem = solution_problem(exercise);
+    if (problem.empty()) return true;
+    std::fprintf(stderr, "%s: %s\n", path, problem.c_str());
     return false;
 }
 

@@ -44,18 +44,6 @@ struct Opened {
 Opened opened;
 std::string answer;
 
-// Why a teacher's solution is no solution, in the words compile-check
-// prints for it; empty when it passes (or there is none).
-std::string solution_problem(const checker::Exercise& exercise) {
-    if (!exercise.solution) return "";
-    const checker::SubmissionResult r = checker::check_submission(exercise, *exercise.solution);
-    if (r.passed) return "";
-    if (!r.reason.empty()) return "the solution " + r.reason;
-    for (const checker::CaseResult& c : r.cases)
-        if (!c.passed) return "the solution fails its case \"" + c.name + "\": " + c.failure;
-    return "";
-}
-
 // Reads the exercise, and checks its solution, unless it is the one read last.
 const Opened& open_exercise(std::string_view text) {
     if (opened.exercise || !opened.error.empty()) {
@@ -68,7 +56,7 @@ const Opened& open_exercise(std::string_view text) {
         opened.error = error;
         return opened;
     }
-    opened.error = solution_problem(*exercise);
+    opened.error = checker::solution_problem(*exercise);
     if (opened.error.empty()) opened.exercise = std::move(exercise);
     return opened;
 }
