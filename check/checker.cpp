@@ -13,6 +13,7 @@
 #include "driver/api.h"
 #include "machines/icode_machine.h"
 #include "machines/machine.h"
+#include "machines/statuses.h"
 #include "machines/t3.h"
 
 namespace checker {
@@ -191,7 +192,7 @@ std::string quote_bytes(std::string_view bytes) { return "\"" + escaped(bytes, t
 
 std::string status_words(int status, std::uint64_t steps) {
     if (status == machines::status_step_limit)
-        return "did not end within " + std::to_string(steps) + " steps: an endless loop?";
+        return machines::endless_before + std::to_string(steps) + machines::endless_after;
     for (const StatusName& s : status_names)
         if (s.status == status) return s.words;
     return "ended with status " + std::to_string(status);

@@ -39,4 +39,10 @@ constexpr bool status_table_in_order() {
 }
 static_assert(status_table_in_order(), "status_table rows must stand in status order");
 
+// A run that reached the step limit, in words: `endless_before`, the
+// number of steps, `endless_after` ("did not end within 50000000 steps: an
+// endless loop?").
+constexpr const char* endless_before = "did not end within ";
+constexpr const char* endless_after = " steps: an endless loop?";
+
 }  // namespace machines

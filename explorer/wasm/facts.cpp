@@ -113,6 +113,9 @@ void print_statuses() {
     for (const machines::StatusInfo& s : machines::status_table)
         std::printf("  %s: %d,\n", camel(s.name).c_str(), static_cast<int>(s.status));
     std::printf("};\n");
+    export_begin("endless", "A run that reached the step limit, in words: before and after its number of steps.");
+    std::printf("{ before: %s, after: %s };\n", quoted(machines::endless_before).c_str(),
+                quoted(machines::endless_after).c_str());
 }
 
 void print_problems() {

@@ -4,7 +4,7 @@
 // target, its stack pointer (sp, or maxSp the highest it reached).
 //   endWords({status: 6, line: 4, ...}) -> 'stopped: division by zero on line 4'
 //   verdictOf({t3, icode}) -> {kind, text, diff, same}
-import { memoryMap, status, statuses } from '../generated/facts.js';
+import { endless, memoryMap, status, statuses } from '../generated/facts.js';
 
 const firstGlobal = memoryMap.globals + 1;
 // A frame pointer past the middle of the frames' region when an address
@@ -23,7 +23,7 @@ export function stackRanOut(end, kind) {
 
 // What went wrong in a run that ended with an error status.
 export function failureWords(end, kind) {
-  if (end.status === status.stepLimit) return `did not end within ${end.steps} steps: an endless loop?`;
+  if (end.status === status.stepLimit) return `${endless.before}${end.steps}${endless.after}`;
   const meaning = statuses[end.status]?.meaning ?? `status ${end.status}`;
   const where = end.line > 0 ? ` on line ${end.line}` : '';
   return `${meaning}${where}${stackRanOut(end, kind) ? ': a recursion that does not end?' : ''}`;
