@@ -20,7 +20,7 @@ const text = 'a1\na2\na3\na4\na5';
 function editor(doc = text, lines = []) {
   const view = {
     state: cm.EditorState.create({ doc, extensions: [cm.breakpoints()] }),
-    dispatch(spec) { this.state = this.state.update(spec).state; },
+    dispatch(transaction) { this.state = this.state.update(transaction).state; },
   };
   cm.setBreakpoints(view, lines);
   return view;
