@@ -145,7 +145,9 @@ test('the filter hides the assembly\'s ";; ----" comments and labels, and shows 
 
 test('a call or jump leads to where it goes: click or Enter, in the listing and the assembly', async () => {
   const { page } = await openPage(browser, fragmentOf(long));
-  // The last call of f, far below its Func.
+  // The last call of f, far below its Func, once the listing is drawn
+  // (on a loaded machine the views may draw a frame after the compile).
+  await page.waitForFunction(() => document.querySelectorAll('#lines-lst .ln').length > 5);
   await page.focus('#lines-lst');
   await page.keyboard.press('End');
   for (let i = 0; i < 8; ++i) {
