@@ -66,7 +66,7 @@ constexpr std::array<std::uint8_t, 256> char_class = make_char_classes();
 constexpr bool is_digit(std::uint8_t c) { return char_class[c] == ccDIGIT; }
 constexpr bool is_alnum(std::uint8_t c) { return char_class[c] == ccLETTER || char_class[c] == ccDIGIT; }
 
-class Lexer : public base::ErrorPlace {
+class Lexer final : public base::ErrorPlace {
 public:
     explicit Lexer(base::Report& report) : report_(report) { token_text_[0] = '\0'; }
     Lexer(const Lexer&) = delete;
