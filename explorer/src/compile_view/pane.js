@@ -95,7 +95,7 @@ export function mountCompileView(ctx) {
     } catch (error) {
       state.failed = String(error.message || error);
     }
-    if (!trace || !Array.isArray(trace.events)) {
+    if (!trace || !trace.events || typeof trace.events.at !== 'function') {
       state.timeline = null;
       state.tree = null;
       if (!state.failed) state.failed = 'this build of the compiler gives no trace';
