@@ -5,7 +5,8 @@
 // the syntax tree). `extra` is the median of that start less the median of
 // the plain compile; `MB` what the trace and its model hold in JS once
 // built (the heap and array buffers after a full collection, the
-// module's memory left out).
+// module's memory and the compile's result, which the page holds anyway,
+// left out).
 //   build/bench --write-sources DIR; node bench/trace.mjs SITE DIR [--runs N] [--src DIR]
 // SITE is a built site (node explorer/build.mjs --out SITE); --src the
 // page's sources to load (explorer/src of this checkout by default).
@@ -36,9 +37,11 @@ const { buildTree } = await import(path.join(src, 'compile_view/tree.js'));
 const compiler = await loadCompiler();
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// What the compile view holds for a source.
-const start = source => {
-  const trace = compiler.trace(source, 'prog.c');
+// What the compile view holds for a source, given the plain compile's
+// result as the page holds it (the trace reads its assembly lines from
+// that result's .t3 text).
+const start = (source, result) => {
+  const trace = compiler.trace(source, 'prog.c', result.t3);
   const read = performance.now();
   const timeline = new Timeline(trace);
   const tree = buildTree(trace.events);
@@ -61,18 +64,19 @@ for (const file of fs.readdirSync(dir).filter(f => f.endsWith('.c')).sort()) {
   let length = 0;
   for (let i = 0; i < runs; ++i) {
     let t = performance.now();
-    compiler.compile(source, 'prog.c');
+    const result = compiler.compile(source, 'prog.c');
     plain.push(performance.now() - t);
     t = performance.now();
-    const view = start(source);
+    const view = start(source, result);
     const done = performance.now();
     traced.push(view.read - t);
     model.push(done - view.read);
     whole.push(done - t);
     length = view.timeline.length;
   }
+  const result = compiler.compile(source, 'prog.c');
   const before = held();
-  let kept = start(source);
+  let kept = start(source, result);
   const bytes = held() - before;
   kept = null;
   console.log(`${file.replace('.c', '').padEnd(18)} ${pad(median(plain).toFixed(2), 10)} ${pad(median(traced).toFixed(2), 10)} ` +

@@ -91,7 +91,10 @@ export async function loadCompiler() {
     // ASCII (every other byte escaped), decoded in one step and parsed
     // once; the events as copies of the module's integers and of the
     // assembly's bytes, read by CompileEvents one event at a time.
-    trace(source, name) {
+    // `assembly`, when given, is the .t3 text of the plain compile of the
+    // same source and name (one character per byte), which the events then
+    // read their assembly lines from rather than from a copy of their own.
+    trace(source, name, assembly = null) {
       const at = callWith(source, name, (s, n, p) => module._explorer_trace(s, n, p));
       const lists = JSON.parse(asciiDecoder.decode(module.HEAPU8.subarray(at, at + module._explorer_trace_size())));
       const traceInts = which => {
@@ -99,12 +102,13 @@ export async function loadCompiler() {
         return module.HEAP32.slice(from, from + module._explorer_trace_ints_size(which));
       };
       const asmAt = module._explorer_trace_assembly();
+      const asmSize = module._explorer_trace_assembly_size();
       const { texts, ...trace } = lists;
       trace.events = new CompileEvents({
         records: traceInts(0),
         starts: traceInts(1),
         texts,
-        assembly: module.HEAPU8.slice(asmAt, asmAt + module._explorer_trace_assembly_size()),
+        assembly: typeof assembly === 'string' && assembly.length === asmSize ? assembly : module.HEAPU8.slice(asmAt, asmAt + asmSize),
       });
       return trace;
     },

@@ -6,6 +6,9 @@
 // position tables as 32-bit integers (explorer_ints). In the JSON every
 // byte of a name or message is itself when it is printable ASCII and
 // \u00XX otherwise, so JSON.parse gives strings of one character per byte.
+// A traced compile (explorer_trace) comes back the same way: its lists and
+// texts as JSON, its event records as integers (explorer_trace_ints) and
+// its assembly text as bytes (explorer_trace_assembly).
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -43,8 +43,20 @@ for (const [type, fields] of Object.entries(FIELDS)) {
 // The one-character-per-byte string of some bytes.
 const textOf = bytes => String.fromCharCode.apply(null, bytes);
 
+// Each type's fields as readers: [name, how] with how one of these.
+const NUMBER = 0, TEXT = 1, LIST = 2, STATE = 3, ASM = 4;
+const READERS = {};
+for (const [type, fields] of Object.entries(FIELDS)) {
+  READERS[type] = fields.map(f =>
+    f === '#asm' ? ['asm', ASM]
+      : f[0] === '$' ? [f.slice(1), TEXT]
+        : f.endsWith('*') ? [f.slice(0, -1), LIST]
+          : f.endsWith('@') ? [f.slice(0, -1), STATE] : [f, NUMBER]);
+}
+
 export class CompileEvents {
-  // records, starts: Int32Arrays; texts: strings; assembly: a Uint8Array.
+  // records, starts: Int32Arrays; texts: strings; assembly: the assembly
+  // text, as bytes (a Uint8Array) or as a string of one character per byte.
   constructor({ records, starts, texts, assembly }) {
     this.records = records;
     this.starts = starts;
@@ -74,11 +86,13 @@ export class CompileEvents {
 
   // The lines of assembly [from, to), without their line ends.
   lines(from, to) {
+    const a = this.assembly;
+    const isText = typeof a === 'string';
     const out = [];
     for (let at = from; at < to;) {
-      let stop = this.assembly.indexOf(10, at);
+      let stop = isText ? a.indexOf('\n', at) : a.indexOf(10, at);
       if (stop < 0 || stop > to) stop = to;
-      out.push(textOf(this.assembly.subarray(at, stop)));
+      out.push(isText ? a.slice(at, stop) : textOf(a.subarray(at, stop)));
       at = stop + 1;
     }
     return out;
@@ -86,26 +100,26 @@ export class CompileEvents {
 
   // Event i as a plain object: {t, ...its fields} (compile_events.md).
   at(i) {
-    const r = this.records;
+    const r = this.records, texts = this.texts;
     let p = this.starts[i];
-    const t = this.texts[r[p++]];
+    const t = texts[r[p++]];
     const e = { t };
-    for (const f of FIELDS[t]) {
-      if (f === '#asm') {
-        e.asm = this.lines(r[p], r[p + 1]);
-        p += 3;
-      } else if (f[0] === '$') {
-        e[f.slice(1)] = this.texts[r[p++]];
-      } else if (f.endsWith('*')) {
+    for (const [name, how] of READERS[t]) {
+      if (how === NUMBER) e[name] = r[p++];
+      else if (how === TEXT) e[name] = texts[r[p++]];
+      else if (how === LIST) {
         const n = r[p++];
-        e[f.slice(0, -1)] = Array.from(r.subarray(p, p + n));
+        e[name] = Array.from(r.subarray(p, p + n));
         p += n;
-      } else if (f.endsWith('@')) {
+      } else if (how === STATE) {
         const registers = r[p++], n = r[p++];
-        e[f.slice(0, -1)] = { stack: Array.from(r.subarray(p, p + n), k => this.texts[k]), registers };
+        const stack = new Array(n);
+        for (let k = 0; k < n; ++k) stack[k] = texts[r[p + k]];
+        e[name] = { stack, registers };
         p += n;
       } else {
-        e[f] = r[p++];
+        e.asm = this.lines(r[p], r[p + 1]);
+        p += 3;
       }
     }
     return e;

@@ -3,10 +3,11 @@
 // one field at a time where every event is passed over, and as objects
 // only where a step is shown. The state is kept small: what only grows
 // (tokens, instructions, assembly lines) is a count into the trace's own
-// lists; what changes (the rule stack, the symbol
-// tables, the code generator's operand stack) is a copy taken at
-// checkpoints every `every` steps, so that any step is a checkpoint plus at
-// most `every` events replayed, whichever way it is reached.
+// lists; the rule stack is the enter event of its innermost procedure,
+// each enter knowing its caller's; what changes otherwise (the symbol
+// tables) is a copy taken at checkpoints every `every` steps, so that any
+// step is a checkpoint plus at most `every` events replayed, whichever way
+// it is reached.
 
 const EVERY = 128;
 // An instruction is its opcode's byte, then two bytes per operand.
@@ -14,6 +15,7 @@ const OPERAND_BYTES = 2;
 
 // Symbol kinds as the trace numbers them.
 const FUNCTION = 3;
+const DEFINITION = 'parse_function_definition';
 const isFunction = kind => kind === FUNCTION || /func/i.test(String(kind));
 
 function emptyState() {
@@ -24,7 +26,8 @@ function emptyState() {
     patches: 0,       // operands patched so far
     asm: 0,           // assembly lines written so far
     translated: 0,    // instructions translated so far
-    stack: [],        // [{rule, at}]: the procedures running, outermost first, at: the enter event
+    top: -1,          // the enter event of the procedure running innermost (-1: none)
+    definitions: 0,   // function definitions being parsed
     globals: [],      // [{index, name, kind, addr, count}]
     locals: [],       // the current function's: [{index, name, kind, addr, count}]
     fn: null,         // the name of the function being defined
@@ -39,7 +42,6 @@ function emptyState() {
 function copyState(s) {
   return {
     ...s,
-    stack: s.stack.slice(),
     globals: s.globals.map(g => ({ ...g })),
     locals: s.locals.map(g => ({ ...g })),
   };
@@ -97,6 +99,7 @@ export class Timeline {
     this.translateEvents = [];
     this.asmBefore = new Int32Array(n + 1);  // per event: assembly lines written before it
     this.match = new Int32Array(n).fill(-1);  // enter <-> leave
+    this.caller = new Int32Array(n).fill(-1);  // enter -> the enter of the procedure that called it
     this.openUntil = new Map();  // emit event index -> [{operand, patch event}]
     this.lineOfPos = new Map();  // code position -> source line
     const open = [];
@@ -115,6 +118,7 @@ export class Timeline {
       } else if (t === 'enter') {
         this.enterEvents.push(i);
         if (ev.text(i, 'rule') === 'parse_statement') this.statementEvents.push(i);
+        if (open.length) this.caller[i] = open[open.length - 1];
         open.push(i);
       } else if (t === 'leave') {
         const at = open.pop();
@@ -164,15 +168,18 @@ export class Timeline {
     switch (ev.type(i)) {
       case 'token': s.tokens += 1; break;
       case 'enter': {
-        const rule = ev.text(i, 'rule');
-        s.stack.push({ rule, at: i });
-        if (rule === 'parse_function_definition') {
+        s.top = i;
+        if (ev.text(i, 'rule') === DEFINITION) {
+          s.definitions += 1;
           s.locals = [];
           s.fn = null;
         }
         break;
       }
-      case 'leave': s.stack.pop(); break;
+      case 'leave':
+        if (s.top >= 0) s.top = this.caller[s.top];
+        if (ev.text(i, 'rule') === DEFINITION) s.definitions -= 1;
+        break;
       case 'symbol': {
         const e = ev.at(i);
         const local = e.table === 'local';
@@ -180,7 +187,7 @@ export class Timeline {
           if (e.index > 0) setEntry(s.locals, e);
         } else {
           if (e.index > 0) setEntry(s.globals, e);
-          if (isFunction(e.kind) && s.stack.some(r => r.rule === 'parse_function_definition')) s.fn = e.name;
+          if (isFunction(e.kind) && s.definitions > 0) s.fn = e.name;
         }
         s.touched = { table: local ? 'local' : 'global', index: e.index, op: e.op, name: e.name };
         break;
@@ -194,9 +201,8 @@ export class Timeline {
         s.asm += ev.num(i, 'asmLines');
         break;
       case 'error': {
-        const top = s.stack[s.stack.length - 1];
         const tok = s.tokens ? ev.at(this.tokenEvents[s.tokens - 1]) : null;
-        s.error = { text: ev.text(i, 'text'), line: ev.num(i, 'line'), token: tok, rule: top ? top.rule : null };
+        s.error = { text: ev.text(i, 'text'), line: ev.num(i, 'line'), token: tok, rule: s.top >= 0 ? ev.text(s.top, 'rule') : null };
         break;
       }
       default: break;
@@ -249,7 +255,12 @@ export class Timeline {
 
   // The rule stack, outermost first, each with its grammar rule.
   rules(s) {
-    return s.stack.map(r => ({ rule: r.rule, grammar: this.grammar[r.rule] || '', at: r.at }));
+    const out = [];
+    for (let at = s.top; at >= 0; at = this.caller[at]) {
+      const rule = this.events.text(at, 'rule');
+      out.push({ rule, grammar: this.grammar[rule] || '', at });
+    }
+    return out.reverse();
   }
 
   // Instructions emitted so far, the last `n`: each with its operands as
@@ -344,10 +355,9 @@ export class Timeline {
       case 'emit': return listed(this.mergedEmits());
       case 'into': return listed(this.enterEvents);
       case 'out': {
-        const top = s.stack[s.stack.length - 1];
-        if (!top) return back ? 0 : n;
-        if (back) return top.at;
-        const leave = this.match[top.at];
+        if (s.top < 0) return back ? 0 : n;
+        if (back) return s.top;
+        const leave = this.match[s.top];
         return leave >= 0 ? leave + 1 : n;
       }
       case 'cursor': {

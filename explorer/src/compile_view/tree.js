@@ -13,8 +13,16 @@
 // A procedure's code positions: the instructions emitted from its enter
 // to its leave, read from the list of all when asked for.
 class Procedure {
-  constructor(fields, emitted) {
-    Object.assign(this, fields);
+  constructor(id, rule, enter, parent, emitted) {
+    this.id = id;
+    this.rule = rule;
+    this.enter = enter;
+    this.leave = -1;
+    this.from = -1;
+    this.to = -1;
+    this.children = [];
+    this.parent = parent;
+    this.depth = parent ? parent.depth + 1 : -1;
     this.emitted = emitted;  // {positions: Int32Array, count}: shared by every node
     this.firstEmit = emitted.count;
     this.endEmit = -1;       // -1 while it runs
@@ -30,7 +38,8 @@ export function buildTree(events) {
   let id = 0;
   const n = events.length;
   const emitted = { positions: new Int32Array(n), count: 0 };
-  const root = new Procedure({ id: id++, rule: null, enter: -1, leave: n, from: -1, to: -1, children: [], parent: null, depth: -1 }, emitted);
+  const root = new Procedure(id++, null, -1, null, emitted);
+  root.leave = n;
   const nodes = [root];
   const stack = [root];
   let pending = -1;  // the event of the token read last, not yet consumed
@@ -51,7 +60,7 @@ export function buildTree(events) {
       pending = i;
     } else if (t === 'enter') {
       const parent = top();
-      const node = new Procedure({ id: id++, rule: events.text(i, 'rule'), enter: i, leave: -1, from: -1, to: -1, children: [], parent, depth: parent.depth + 1 }, emitted);
+      const node = new Procedure(id++, events.text(i, 'rule'), i, parent, emitted);
       parent.children.push(node);
       nodes.push(node);
       stack.push(node);

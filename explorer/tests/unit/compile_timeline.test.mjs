@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Timeline } from '../../src/compile_view/timeline.js';
+import { CompileEvents } from '../../src/compile_view/events.js';
 import { trace, source, withError, objects } from './fixtures/compile_trace.mjs';
 
 const ev = objects;
@@ -12,6 +13,9 @@ const ruleNames = (tl, s) => tl.rules(s).map(r => r.rule);
 test('the events read back from their records as they were written, one by one', () => {
   assert.equal(trace.events.length, objects.length);
   assert.deepEqual(trace.events.toArray(), objects);
+  // The assembly read from a text of one character per byte, as from bytes.
+  const fromText = new CompileEvents({ ...trace.events, assembly: String.fromCharCode(...trace.events.assembly) });
+  assert.deepEqual(fromText.toArray(), objects);
   const store = objects.findIndex(e => e.t === 'translate' && e.op === 'Store');
   assert.deepEqual([trace.events.type(store), trace.events.num(store, 'pos'), trace.events.text(store, 'op'), trace.events.num(store, 'asmLines')],
     ['translate', 10, 'Store', 2]);
