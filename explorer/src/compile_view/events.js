@@ -3,7 +3,8 @@
 // begins, the texts the records name by index, and the compile's assembly
 // text as bytes, which a translation names by a range. Nothing is decoded
 // up front: `at(i)` makes one event into a plain object, and `num` /
-// `text` read one field of one event, for the passes over every event.
+// `text` (by a field's name) or `field` (by its place) read one field of
+// one event, for the passes over every event.
 
 // Each type's fields in the order of its record, after the type itself:
 // `$name` a text's index, `name*` a count then that many numbers, `name@`
@@ -40,6 +41,10 @@ for (const [type, fields] of Object.entries(FIELDS)) {
   }
 }
 
+// Where a field lies in its type's record, for `field` in a loop over
+// many events.
+export const place = (type, name) => PLACES[type][name];
+
 // The one-character-per-byte string of some bytes.
 const textOf = bytes => String.fromCharCode.apply(null, bytes);
 
@@ -71,6 +76,11 @@ export class CompileEvents {
   // Event i's type: 'token', 'enter', ...
   type(i) {
     return this.texts[this.records[this.starts[i]]];
+  }
+
+  // The number at place k of event i's fields (k from `place`).
+  field(i, k) {
+    return this.records[this.starts[i] + 1 + k];
   }
 
   // A number of event i by its name (a field of fixed place).

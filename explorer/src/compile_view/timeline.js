@@ -9,7 +9,14 @@
 // step is a checkpoint plus at most `every` events replayed, whichever way
 // it is reached.
 
+import { place } from './events.js';
+
 const EVERY = 128;
+// The fields read for every event of their type.
+const EMIT_POS = place('emit', 'pos'), EMIT_LINE = place('emit', 'line'), EMIT_COUNT = place('emit', 'operands');
+const PATCH_POS = place('patch', 'pos'), TRANSLATE_POS = place('translate', 'pos');
+const ASM_LINES = place('translate', 'asmLines'), RULE = place('enter', 'rule');
+const TOKEN_OFFSET = place('token', 'offset'), TOKEN_LENGTH = place('token', 'length');
 // An instruction is its opcode's byte, then two bytes per operand.
 const OPERAND_BYTES = 2;
 
@@ -104,7 +111,8 @@ export class Timeline {
     this.lineOfPos = new Map();  // code position -> source line
     const open = [];
     const owners = new OperandOwners();
-    const emitPos = i => ev.num(i, 'pos');
+    const emitPos = i => ev.field(i, EMIT_POS);
+    const texts = ev.texts;
     let asm = 0;
     for (let i = 0; i < n; ++i) {
       const t = ev.type(i);
@@ -112,12 +120,12 @@ export class Timeline {
       if (t === 'token') this.tokenEvents.push(i);
       else if (t === 'emit') {
         this.emitEvents.push(i);
-        const pos = ev.num(i, 'pos');
-        owners.set(pos, ev.num(i, 'operands'), i);
-        if (!this.lineOfPos.has(pos)) this.lineOfPos.set(pos, ev.num(i, 'line'));
+        const pos = ev.field(i, EMIT_POS);
+        owners.set(pos, ev.field(i, EMIT_COUNT), i);
+        if (!this.lineOfPos.has(pos)) this.lineOfPos.set(pos, ev.field(i, EMIT_LINE));
       } else if (t === 'enter') {
         this.enterEvents.push(i);
-        if (ev.text(i, 'rule') === 'parse_statement') this.statementEvents.push(i);
+        if (texts[ev.field(i, RULE)] === 'parse_statement') this.statementEvents.push(i);
         if (open.length) this.caller[i] = open[open.length - 1];
         open.push(i);
       } else if (t === 'leave') {
@@ -127,14 +135,14 @@ export class Timeline {
           this.match[i] = at;
         }
       } else if (t === 'patch') {
-        const x = owners.at(ev.num(i, 'pos'), emitPos);
+        const x = owners.at(ev.field(i, PATCH_POS), emitPos);
         if (x) {
           if (!this.openUntil.has(x.event)) this.openUntil.set(x.event, []);
           this.openUntil.get(x.event).push({ operand: x.operand, event: i, value: ev.num(i, 'value'), why: ev.text(i, 'why') });
         }
       } else if (t === 'translate') {
         this.translateEvents.push(i);
-        asm += ev.num(i, 'asmLines');
+        asm += ev.field(i, ASM_LINES);
       }
     }
     this.asmBefore[n] = asm;
@@ -143,7 +151,7 @@ export class Timeline {
     this.lineStarts = [];
     let line = -1;
     for (const i of this.translateEvents) {
-      const l = this.lineOfPos.get(ev.num(i, 'pos')) ?? -1;
+      const l = this.lineOfPos.get(ev.field(i, TRANSLATE_POS)) ?? -1;
       if (l !== line && l > 0) this.lineStarts.push(i);
       line = l;
     }
@@ -169,7 +177,7 @@ export class Timeline {
       case 'token': s.tokens += 1; break;
       case 'enter': {
         s.top = i;
-        if (ev.text(i, 'rule') === DEFINITION) {
+        if (ev.texts[ev.field(i, RULE)] === DEFINITION) {
           s.definitions += 1;
           s.locals = [];
           s.fn = null;
@@ -178,7 +186,7 @@ export class Timeline {
       }
       case 'leave':
         if (s.top >= 0) s.top = this.caller[s.top];
-        if (ev.text(i, 'rule') === DEFINITION) s.definitions -= 1;
+        if (ev.texts[ev.field(i, RULE)] === DEFINITION) s.definitions -= 1;
         break;
       case 'symbol': {
         const e = ev.at(i);
@@ -198,7 +206,7 @@ export class Timeline {
       case 'translate':
         s.translated += 1;
         s.translate = i;
-        s.asm += ev.num(i, 'asmLines');
+        s.asm += ev.field(i, ASM_LINES);
         break;
       case 'error': {
         const tok = s.tokens ? ev.at(this.tokenEvents[s.tokens - 1]) : null;
@@ -393,7 +401,7 @@ export class Timeline {
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
       const t = list[mid];
-      if (ev.num(t, 'offset') + Math.max(1, ev.num(t, 'length')) <= offset) lo = mid + 1; else hi = mid;
+      if (ev.field(t, TOKEN_OFFSET) + Math.max(1, ev.field(t, TOKEN_LENGTH)) <= offset) lo = mid + 1; else hi = mid;
     }
     return lo < list.length ? list[lo] + 1 : null;
   }

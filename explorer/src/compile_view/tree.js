@@ -10,6 +10,10 @@
 // leaf: {id, token: {name, text, offset, length, line}, event, from, to,
 // parent, depth}.
 
+import { place } from './events.js';
+
+const RULE = place('enter', 'rule'), EMIT_POS = place('emit', 'pos');
+
 // A procedure's code positions: the instructions emitted from its enter
 // to its leave, read from the list of all when asked for.
 class Procedure {
@@ -60,7 +64,7 @@ export function buildTree(events) {
       pending = i;
     } else if (t === 'enter') {
       const parent = top();
-      const node = new Procedure(id++, events.text(i, 'rule'), i, parent, emitted);
+      const node = new Procedure(id++, events.texts[events.field(i, RULE)], i, parent, emitted);
       parent.children.push(node);
       nodes.push(node);
       stack.push(node);
@@ -71,7 +75,7 @@ export function buildTree(events) {
         node.endEmit = emitted.count;
       }
     } else if (t === 'emit') {
-      emitted.positions[emitted.count++] = events.num(i, 'pos');
+      emitted.positions[emitted.count++] = events.field(i, EMIT_POS);
     }
   }
   // The last token read: the procedure still running, or else the
