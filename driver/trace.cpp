@@ -8,6 +8,7 @@
 #include "driver/trace.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <memory>
 #include <unordered_map>
@@ -62,11 +63,12 @@ public:
         return index;
     }
 
-    // A name the compiler keeps for the whole compile (a rule, an opcode).
+    // A name the compiler keeps for the whole compile (a rule, an opcode),
+    // found by its address in a small table before its bytes are hashed.
     std::int32_t of_name(const char* name) {
-        auto [at, added] = by_name_.try_emplace(name, 0);
-        if (added) at->second = of(name);
-        return at->second;
+        Seen& seen = names_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % names_.size()];
+        if (seen.name != name) seen = Seen{name, of(name)};
+        return seen.index;
     }
 
 private:
@@ -74,9 +76,13 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
     };
+    struct Seen {
+        const char* name = nullptr;
+        std::int32_t index = 0;
+    };
     std::vector<std::string>& list_;
     std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>> by_text_;
-    std::unordered_map<const char*, std::int32_t> by_name_;
+    std::array<Seen, 256> names_{};
 };
 
 // An operand stack entry as a short text: a constant as itself, a register
@@ -206,10 +212,11 @@ private:
     void put_state(const base::GeneratorState& state) {
         put(state.registers, state.stack.size());
         for (const base::StackEntry& e : state.stack) {
-            auto key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(e.kind)) << 32) | static_cast<std::uint32_t>(e.value);
-            auto [at, added] = entries_.try_emplace(key, 0);
-            if (added) at->second = texts_.of(entry_text(e));
-            put(at->second);
+            // The entries seen last at each place of a small table, by their
+            // kind and value, before their text is made and hashed.
+            Entry& seen = entries_[(static_cast<std::uint32_t>(e.kind) * 31u + static_cast<std::uint32_t>(e.value)) % entries_.size()];
+            if (!seen.used || seen.kind != e.kind || seen.value != e.value) seen = Entry{true, e.kind, e.value, texts_.of(entry_text(e))};
+            put(seen.index);
         }
     }
 
@@ -244,7 +251,11 @@ private:
     Trace& trace_;
     TraceEvents& events_;
     Texts texts_;
-    std::unordered_map<std::uint64_t, std::int32_t> entries_;  // a stack entry's text, by its kind and value
+    struct Entry {
+        bool used;
+        std::int32_t kind, value, index;
+    };
+    std::array<Entry, 1024> entries_{};
     std::vector<std::size_t> translations_;                    // where each translation's record begins
     std::vector<TraceSymbol> added_;
     int tokens_read_ = 0;
