@@ -17,6 +17,7 @@ const EMIT_POS = place('emit', 'pos'), EMIT_LINE = place('emit', 'line'), EMIT_C
 const PATCH_POS = place('patch', 'pos'), TRANSLATE_POS = place('translate', 'pos');
 const ASM_LINES = place('translate', 'asmLines'), RULE = place('enter', 'rule');
 const TOKEN_OFFSET = place('token', 'offset'), TOKEN_LENGTH = place('token', 'length');
+const SYMBOL = ['op', 'table', 'index', 'name', 'kind', 'addr', 'count'].map(f => place('symbol', f));
 // An instruction is its opcode's byte, then two bytes per operand.
 const OPERAND_BYTES = 2;
 
@@ -54,8 +55,9 @@ function copyState(s) {
   };
 }
 
-function setEntry(table, e) {
-  const entry = { index: e.index, name: e.name, kind: e.kind, addr: e.addr, count: e.count };
+// e: {index, name, kind, addr, count}, kept as the entry.
+function setEntry(table, entry) {
+  const e = entry;
   // Entries come in index order; a lookup reports the entry as it is now.
   let i = table.length - 1;
   while (i >= 0 && table[i].index > e.index) --i;
@@ -189,15 +191,16 @@ export class Timeline {
         if (ev.texts[ev.field(i, RULE)] === DEFINITION) s.definitions -= 1;
         break;
       case 'symbol': {
-        const e = ev.at(i);
-        const local = e.table === 'local';
+        const [op, table, index, name, kind, addr, count] = SYMBOL.map(k => ev.field(i, k));
+        const e = { index, name: ev.texts[name], kind, addr, count };
+        const local = ev.texts[table] === 'local';
         if (local) {
           if (e.index > 0) setEntry(s.locals, e);
         } else {
           if (e.index > 0) setEntry(s.globals, e);
           if (isFunction(e.kind) && s.definitions > 0) s.fn = e.name;
         }
-        s.touched = { table: local ? 'local' : 'global', index: e.index, op: e.op, name: e.name };
+        s.touched = { table: local ? 'local' : 'global', index, op: ev.texts[op], name: e.name };
         break;
       }
       case 'emit': s.emits += 1; break;
