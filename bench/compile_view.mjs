@@ -6,7 +6,8 @@
 // in the time line, going from step k to step k - 1 (the "back one step"
 // control) and from anywhere to step k (the slider): the view's drawing
 // with the editor's marks and the layout they cause, until the page could
-// paint.
+// paint. Then, for each shape, the view's start in the page: the traced
+// compile and the time line, against the plain compile.
 import { launch, pageUrl } from '../explorer/tests/browser.mjs';
 
 const steps = Number(process.argv[process.argv.indexOf('--steps') + 1]) || 400;
@@ -43,6 +44,29 @@ await page.goto(pageUrl(), { waitUntil: 'load' });
 await page.waitForFunction(() => document.documentElement.dataset.ready === 'true' && window.explorer?.result);
 await page.click('[data-toggle="compile-pane"]');
 await page.click('[data-toggle="tree-pane"]');
+// Times, in the page, the plain compile, the traced compile and the time
+// line the view builds from it (its class taken from the view's own).
+function viewStart(source) {
+  const compiler = window.explorer.page.compiler;
+  const Timeline = window.explorer.compileView.timeline().constructor;
+  const median = v => v.sort((a, b) => a - b)[v.length >> 1];
+  const times = { compile: [], trace: [], timeline: [] };
+  for (let i = 0; i < 8; ++i) {
+    const t = performance.now();
+    const result = compiler.compile(source, 'prog.c');
+    const compiled = performance.now();
+    const trace = compiler.trace(source, 'prog.c', result.t3);
+    const traced = performance.now();
+    new Timeline(trace);
+    if (i === 0) continue;
+    times.compile.push(compiled - t);
+    times.trace.push(traced - compiled);
+    times.timeline.push(performance.now() - traced);
+  }
+  return { compile: median(times.compile), trace: median(times.trace), timeline: median(times.timeline) };
+}
+
+const starts = [];
 console.log('shape              bytes  events  back: median    p99    max   seek: median    p99    max');
 for (const [name, make] of Object.entries(shapes)) {
   const source = make(10000);
@@ -86,7 +110,16 @@ for (const [name, make] of Object.entries(shapes)) {
     console.log(`${name.padEnd(17)}  10000  compile failed with status ${r.status}`);
     continue;
   }
+  starts.push([name, await page.evaluate(viewStart, source)]);
   const f = v => `${v.toFixed(2)}ms`.padStart(7);
   console.log(`${name.padEnd(17)}  10000 ${String(r.n).padStart(7)}       ${f(percentile(r.back, 0.5))}${f(percentile(r.back, 0.99))}${f(Math.max(...r.back))}         ${f(percentile(r.seek, 0.5))}${f(percentile(r.seek, 0.99))}${f(Math.max(...r.seek))}`);
+}
+// The view's start in the page, against the plain compile of the same
+// source: the traced compile read and the time line built from it
+// (medians of 7, after one of each).
+console.log('\nthe start in the page  compile   trace  time line   extra');
+for (const [name, t] of starts) {
+  const f = v => `${v.toFixed(1)}ms`.padStart(8);
+  console.log(`${name.padEnd(20)} ${f(t.compile)}${f(t.trace)}   ${f(t.timeline)}${f(t.trace + t.timeline - t.compile)}`);
 }
 await browser.close();

@@ -1,14 +1,17 @@
-// The traced compile. A recorder observes compile_source: each event is
-// appended to the JSON array as it comes, and the tables a view starts
-// from are filled on the way. The assembly that a translation wrote is
-// known only by its offsets in the assembly text while the compile runs,
-// so each translation event leaves a gap that is filled with its lines
-// once the text is complete.
+// The traced compile. A recorder observes compile_source and appends each
+// event as it comes as one record of integers: the index of its type's
+// name, then its fields, a text as its index in the trace's table of texts
+// (each text kept once: the compiler's own names found by their address,
+// the others by their bytes). A translation's assembly is a range of bytes
+// of the assembly text; its count of lines is filled in once the text is
+// complete. The tables a view starts from are filled on the way.
 #include "driver/trace.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <memory>
+#include <unordered_map>
 
 #include "base/json_bytes.h"
 #include "base/layout.h"
@@ -44,61 +47,87 @@ public:
         text += name;
         text += "\":";
     }
-
 };
 
-// An operand stack entry as a short JSON string: a constant as itself, a
-// register as rN, an address as the target machine computes it (a local's
-// bp-N, a global's absolute word) and a value as its address in brackets.
-void write_entry(Json& json, const base::StackEntry& e) {
-    long long global = static_cast<long long>(base::globals_start) + e.value;
+// The trace's texts, each once, by its index.
+class Texts {
+public:
+    explicit Texts(std::vector<std::string>& list) : list_(list) {}
+
+    std::int32_t of(std::string_view text) {
+        auto found = by_text_.find(text);
+        if (found != by_text_.end()) return found->second;
+        auto index = static_cast<std::int32_t>(list_.size());
+        list_.emplace_back(text);
+        by_text_.emplace(list_.back(), index);
+        return index;
+    }
+
+    // A name the compiler keeps for the whole compile (a rule, an opcode),
+    // found by its address in a small table before its bytes are hashed.
+    std::int32_t of_name(const char* name) {
+        Seen& seen = names_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % names_.size()];
+        if (seen.name != name) seen = Seen{name, of(name)};
+        return seen.index;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    struct Seen {
+        const char* name = nullptr;
+        std::int32_t index = 0;
+    };
+    std::vector<std::string>& list_;
+    std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>> by_text_;
+    std::array<Seen, 256> names_{};
+};
+
+// An operand stack entry as a short text: a constant as itself, a register
+// as rN, an address as the target machine computes it (a local's bp-N, a
+// global's absolute word) and a value as its address in brackets.
+std::string entry_text(const base::StackEntry& e) {
+    std::string n = std::to_string(e.value);
+    std::string global = std::to_string(static_cast<long long>(base::globals_start) + e.value);
     switch (e.kind) {
-    case Lit: json.raw("\""); json.number(e.value); break;
-    case Lval: json.raw("\"bp-"); json.number(e.value); break;
-    case Rval: json.raw("\"[bp-"); json.number(e.value); json.raw("]"); break;
-    case Lvalg: json.raw("\""); json.number(global); break;
-    case Rvalg: json.raw("\"["); json.number(global); json.raw("]"); break;
-    default: json.raw("\"r"); json.number(e.value); break;
+    case Lit: return n;
+    case Lval: return "bp-" + n;
+    case Rval: return "[bp-" + n + "]";
+    case Lvalg: return global;
+    case Rvalg: return "[" + global + "]";
+    default: return "r" + n;
     }
-    json.raw("\"");
 }
 
-void write_state(Json& json, const base::GeneratorState& state) {
-    json.raw("{\"stack\":[");
-    for (std::size_t i = 0; i < state.stack.size(); ++i) {
-        if (i > 0) json.raw(",");
-        write_entry(json, state.stack[i]);
+// The lines of text[begin, end), a last line without its line end included.
+std::int32_t count_lines(std::string_view text, std::size_t begin, std::size_t end) {
+    std::int32_t lines = 0;
+    for (std::size_t at = begin; at < end; ++lines) {
+        std::size_t stop = text.find('\n', at);
+        at = stop == std::string_view::npos || stop > end ? end : stop + 1;
     }
-    json.raw("],\"registers\":");
-    json.number(state.registers);
-    json.raw("}");
+    return lines;
 }
 
-// Where a translation's assembly lines go: the end of its event's text so
-// far, and the assembly text's bytes it wrote.
-struct AsmGap {
-    std::size_t at;
-    std::size_t begin, end;
-};
+// Where a translation's record holds its assembly: the first byte, the end
+// and the count of lines follow its type, position and opcode.
+constexpr std::size_t asm_field = 3;
 
 class Recorder : public base::CompileObserver {
 public:
-    explicit Recorder(Trace& trace) : trace_(trace) { events_.raw("["); }
+    explicit Recorder(Trace& trace) : trace_(trace), events_(trace.events), texts_(trace.events.texts) {}
 
     void token(int kind, std::string_view text, int line, int offset, int length) override {
         ++tokens_read_;
         start("token");
-        events_.key("kind"); events_.number(kind);
-        events_.key("name"); events_.bytes(token_name(kind));
-        events_.key("text"); events_.bytes(text);
-        events_.key("line"); events_.number(line);
-        events_.key("offset"); events_.number(offset);
-        events_.key("length"); events_.number(length);
-        events_.raw("}");
+        put(kind, texts_.of_name(token_name(kind)), texts_.of(text), line, offset, length);
     }
 
     void enter(const char* rule) override {
-        rule_event("enter", rule);
+        start("enter");
+        put(texts_.of_name(rule));
         if (std::string_view(rule) == "parse_function_definition") {
             trace_.functions.push_back(TraceFunction{});
             in_definition_ = true;
@@ -107,104 +136,88 @@ public:
     }
 
     void leave(const char* rule) override {
-        rule_event("leave", rule);
+        start("leave");
+        put(texts_.of_name(rule));
         if (std::string_view(rule) == "parse_function_definition") in_definition_ = false;
     }
 
     void symbol(base::SymbolOp op, base::SymbolTable table, const base::SymbolFacts& s) override {
         bool local = table == base::SymbolTable::local;
         start("symbol");
-        events_.key("op"); events_.bytes(op == base::SymbolOp::add ? "add" : "lookup");
-        events_.key("table"); events_.bytes(local ? "local" : "global");
-        events_.key("index"); events_.number(s.index);
-        events_.key("name"); events_.bytes(s.name);
-        events_.key("kind"); events_.number(s.kind);
-        events_.key("addr"); events_.number(s.addr);
-        events_.key("count"); events_.number(s.count);
-        events_.raw("}");
+        put(texts_.of_name(op == base::SymbolOp::add ? "add" : "lookup"), texts_.of_name(local ? "local" : "global"),
+            s.index, texts_.of(s.name), s.kind, s.addr, s.count);
         note_symbol(op, local, s);
     }
 
     void emit(int position, int op, const int* operands, int count, int line) override {
         start("emit");
-        events_.key("pos"); events_.number(position);
-        events_.key("op"); events_.bytes(opcode_name(static_cast<std::uint8_t>(op)));
-        events_.key("operands"); events_.raw("[");
-        for (int i = 0; i < count; ++i) {
-            if (i > 0) events_.raw(",");
-            events_.number(operands[i]);
-        }
-        events_.raw("]");
-        events_.key("line"); events_.number(line);
-        events_.raw("}");
+        put(position, opcode(op), line, count);
+        events_.records.insert(events_.records.end(), operands, operands + std::max(count, 0));
         trace_.code.push_back(TraceInstruction{position, op, line, tokens_read_ - 1});
     }
 
     void patch(int position, int old_value, int value, base::PatchReason why) override {
         start("patch");
-        events_.key("pos"); events_.number(position);
-        events_.key("old"); events_.number(old_value);
-        events_.key("value"); events_.number(value);
-        events_.key("why"); events_.bytes(base::patch_reason_name(why));
-        events_.raw("}");
+        put(position, old_value, value, texts_.of_name(base::patch_reason_name(why)));
         trace_.patches.push_back(TracePatch{position, value});
     }
 
     void error(std::string_view text, int line) override {
         start("error");
-        events_.key("text"); events_.bytes(text);
-        events_.key("line"); events_.number(line);
-        events_.raw("}");
+        put(texts_.of(text), line);
     }
 
     void pass(const char* name) override {
         start("pass");
-        events_.key("name"); events_.bytes(name);
-        events_.raw("}");
+        put(texts_.of_name(name));
     }
 
     void translate(int position, int op, const base::GeneratorState& before, const base::GeneratorState& after,
                    std::size_t text_begin, std::size_t text_end) override {
+        translations_.push_back(events_.records.size());
         start("translate");
-        events_.key("pos"); events_.number(position);
-        events_.key("op"); events_.bytes(opcode_name(static_cast<std::uint8_t>(op)));
-        events_.key("before"); write_state(events_, before);
-        events_.key("after"); write_state(events_, after);
-        events_.key("asm");
-        gaps_.push_back(AsmGap{events_.text.size(), text_begin, text_end});
-        events_.raw("}");
+        put(position, opcode(op), static_cast<std::int32_t>(text_begin), static_cast<std::int32_t>(text_end), 0);
+        put_state(before);
+        put_state(after);
     }
 
-    // The events with each translation's lines, once the compile is done.
+    // Each translation's assembly in the complete text, and the globals.
     void finish() {
-        events_.raw("]");
-        const std::string& asm_text = trace_.result.t3.bytes;
-        Json out;
-        out.text.reserve(events_.text.size() + asm_text.size() + asm_text.size() / 8);
-        std::size_t copied = 0;
-        for (const AsmGap& gap : gaps_) {
-            out.raw(std::string_view(events_.text).substr(copied, gap.at - copied));
-            write_lines(out, asm_text, gap.begin, gap.end);
-            copied = gap.at;
+        std::string_view text = trace_.result.t3.bytes;
+        for (std::size_t at : translations_) {
+            std::int32_t* field = &events_.records[at + asm_field];
+            auto begin = std::min<std::size_t>(static_cast<std::size_t>(field[0]), text.size());
+            auto end = std::clamp<std::size_t>(static_cast<std::size_t>(field[1]), begin, text.size());
+            field[0] = static_cast<std::int32_t>(begin);
+            field[1] = static_cast<std::int32_t>(end);
+            field[2] = count_lines(text, begin, end);
         }
-        out.raw(std::string_view(events_.text).substr(copied));
-        trace_.events = std::move(out.text);
-        events_.text.clear();
         fill_globals();
     }
 
 private:
     void start(const char* type) {
-        events_.raw(first_ ? "{" : ",{");
-        first_ = false;
-        events_.key("t", true);
-        events_.bytes(type);
+        events_.starts.push_back(static_cast<std::int32_t>(events_.records.size()));
+        put(texts_.of_name(type));
     }
 
-    void rule_event(const char* type, const char* rule) {
-        start(type);
-        events_.key("rule"); events_.bytes(rule);
-        events_.raw("}");
+    template <typename... Fields>
+    void put(Fields... fields) {
+        (events_.records.push_back(static_cast<std::int32_t>(fields)), ...);
+    }
+
+    std::int32_t opcode(int op) { return texts_.of_name(opcode_name(static_cast<std::uint8_t>(op))); }
+
+    // The register counter, the depth of the stack, then its entries bottom first.
+    void put_state(const base::GeneratorState& state) {
+        put(state.registers, state.stack.size());
+        for (const base::StackEntry& e : state.stack) {
+            // The entries seen last at each place of a small table, by their
+            // kind and value, before their text is made and hashed.
+            Entry& seen = entries_[(static_cast<std::uint32_t>(e.kind) * 31u + static_cast<std::uint32_t>(e.value)) % entries_.size()];
+            if (!seen.used || seen.kind != e.kind || seen.value != e.value) seen = Entry{true, e.kind, e.value, texts_.of(entry_text(e))};
+            put(seen.index);
+        }
     }
 
     // The function being defined is named by the first global it looks
@@ -217,20 +230,6 @@ private:
         if (op != base::SymbolOp::add) return;
         if (local && in_definition_) trace_.functions.back().locals.push_back(TraceLocal{s.name, s.addr});
         if (!local) added_.push_back(TraceSymbol{s.name, s.kind, s.addr, s.count});
-    }
-
-    // The lines of text[begin, end), each without its line end.
-    static void write_lines(Json& out, const std::string& text, std::size_t begin, std::size_t end) {
-        end = std::min(end, text.size());
-        out.raw("[");
-        for (std::size_t at = begin; at < end;) {
-            std::size_t stop = text.find('\n', at);
-            if (stop == std::string::npos || stop > end) stop = end;
-            if (at > begin) out.raw(",");
-            out.bytes(std::string_view(text).substr(at, stop - at));
-            at = stop + 1;
-        }
-        out.raw("]");
     }
 
     // The global table at the end: the entries as added, a function's
@@ -250,9 +249,14 @@ private:
     }
 
     Trace& trace_;
-    Json events_;
-    bool first_ = true;
-    std::vector<AsmGap> gaps_;
+    TraceEvents& events_;
+    Texts texts_;
+    struct Entry {
+        bool used;
+        std::int32_t kind, value, index;
+    };
+    std::array<Entry, 1024> entries_{};
+    std::vector<std::size_t> translations_;                    // where each translation's record begins
     std::vector<TraceSymbol> added_;
     int tokens_read_ = 0;
     bool in_definition_ = false;
@@ -325,6 +329,15 @@ void write_functions(Json& json, const std::vector<TraceFunction>& functions) {
     json.raw("]");
 }
 
+void write_texts(Json& json, const std::vector<std::string>& texts) {
+    json.raw("[");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) json.raw(",");
+        json.bytes(texts[i]);
+    }
+    json.raw("]");
+}
+
 void write_rules(Json& json) {
     json.raw("{");
     for (std::size_t i = 0; i < grammar_rules.size(); ++i) {
@@ -365,7 +378,6 @@ Trace trace_source(std::string_view source, std::string_view name) {
 
 std::string trace_json(const Trace& trace) {
     Json json;
-    json.text.reserve(trace.events.size() + 1024);
     json.raw("{");
     json.key("tokens", true); write_tokens(json, trace.tokens);
     json.key("lexError");
@@ -375,7 +387,7 @@ std::string trace_json(const Trace& trace) {
     json.key("patches"); write_patches(json, trace.patches);
     json.key("globals"); write_globals(json, trace.globals);
     json.key("functions"); write_functions(json, trace.functions);
-    json.key("events"); json.raw(trace.events);
+    json.key("texts"); write_texts(json, trace.events.texts);
     json.key("rules"); write_rules(json);
     json.raw("}");
     return json.text;

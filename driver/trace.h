@@ -1,11 +1,14 @@
 // A compile with its trace: the compile of compile_source watched by an
-// observer that keeps every event as a JSON object, and beside it what a
+// observer that keeps every event as a short record of 32-bit integers
+// (texts as indexes into a table of the texts the trace names, assembly as
+// byte offsets into the compile's .t3 text), and beside it what a
 // step-by-step view starts from: the source lexed alone, the code in the
 // order emitted (each instruction with the token read last when it was
 // emitted), the patches, the global table at the end and the locals of
 // each function definition, all gathered from the events.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +55,15 @@ struct TraceFunction {
     std::vector<TraceLocal> locals;  // as the definition ends (or as an error leaves it)
 };
 
+// The events, one record after another: its type's text index, then its
+// fields in a fixed order (explorer/src/compile_events.md), each a number
+// or the index of a text in `texts`.
+struct TraceEvents {
+    std::vector<std::int32_t> records;
+    std::vector<std::int32_t> starts;  // where each event's record begins
+    std::vector<std::string> texts;    // each text once
+};
+
 struct Trace {
     Result result;
     std::vector<TraceToken> tokens;  // up to the end of the text, an unknown character or a lexer error
@@ -60,14 +72,15 @@ struct Trace {
     std::vector<TracePatch> patches;
     std::vector<TraceSymbol> globals;  // table order from entry 1; empty unless the status is 0
     std::vector<TraceFunction> functions;
-    std::string events;  // the events as a JSON array
+    TraceEvents events;
 };
 
 // Compiles as compile_source(source, name) does, watching every step.
 Trace trace_source(std::string_view source, std::string_view name);
 
-// The trace as one JSON object {tokens, lexError, code, patches, globals,
-// functions, events, rules}. Every byte of a text is itself when it is
+// The trace's lists as one JSON object {tokens, lexError, code, patches,
+// globals, functions, texts, rules}: all but the events' records, which a
+// reader takes as integers. Every byte of a text is itself when it is
 // printable ASCII and \u00XX otherwise.
 std::string trace_json(const Trace& trace);
 

@@ -136,7 +136,7 @@ async function buildCompiler(out, objDir) {
   sources.push(path.join(here, 'wasm', 'compiler_module.cpp'));
   if (process.env.EXPLORER_EXTRA_SOURCES) sources.push(...process.env.EXPLORER_EXTRA_SOURCES.split(':'));
   const objects = await compileObjects(sources, path.join(objDir, 'compiler'));
-  await linkModule(objects, 'createCompilerModule', ['_explorer_compile', '_explorer_bytes', '_explorer_bytes_size', '_explorer_ints', '_explorer_ints_size', '_explorer_trace', '_explorer_trace_size'], path.join(out, 'compiler.js'));
+  await linkModule(objects, 'createCompilerModule', ['_explorer_compile', '_explorer_bytes', '_explorer_bytes_size', '_explorer_ints', '_explorer_ints_size', '_explorer_trace', '_explorer_trace_size', '_explorer_trace_ints', '_explorer_trace_ints_size', '_explorer_trace_assembly', '_explorer_trace_assembly_size'], path.join(out, 'compiler.js'));
 }
 
 // The C functions a module exports: every function defined in its binding

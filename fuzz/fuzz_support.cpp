@@ -232,10 +232,15 @@ compiler::Result compile_in_memory_and_check(const std::uint8_t* data, std::size
     if (sum % 4 == 0 && !same_result(r, compiler::compile_source(source, source_name)))
         fail("a second compile of the same source in memory differs from the first");
     // Watched by the trace's recorder, the compile must return the same;
-    // the trace's JSON is written too, so its writer sees every input.
+    // the trace's lists are written as JSON too, so their writer sees every
+    // input, and its events' records follow one another.
     compiler::Trace traced = compiler::trace_source(source, source_name);
     if (!same_result(r, traced.result)) fail("a watched compile differs from the plain one");
     if (compiler::trace_json(traced).empty()) fail("an empty trace");
+    const std::vector<std::int32_t>& starts = traced.events.starts;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        if (starts[i] < (i > 0 ? starts[i - 1] + 1 : 0) || static_cast<std::size_t>(starts[i]) >= traced.events.records.size())
+            fail("an event's record out of place");
     if (r.status == 0) {
         if (!r.t3.written || !r.out.written || !r.lst.written) fail("an output is not written after a clean compile");
         check_whole_outputs(r.t3.bytes, r.out.bytes, r.lst.bytes);

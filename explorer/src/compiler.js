@@ -3,6 +3,7 @@
 // per byte), the result comes out as the CLI's
 // stdout, status and files plus the viewer data. The module is the
 // classic script compiler.js that the build puts beside the page.
+import { CompileEvents } from './compile_view/events.js';
 
 // Bytes of a one-character-per-byte string.
 export function bytesOf(text) {
@@ -86,13 +87,30 @@ export async function loadCompiler() {
     },
     // The compile watched step by step: {tokens, lexError, code, patches,
     // globals, functions, events, rules} (compile_events.md). The latest
-    // result of compile stays as it is.
-    // The JSON is ASCII (every other byte escaped), so it is decoded in one
-    // step and parsed once.
-    trace(source, name) {
+    // result of compile stays as it is. The lists come as JSON, which is
+    // ASCII (every other byte escaped), decoded in one step and parsed
+    // once; the events as copies of the module's integers and of the
+    // assembly's bytes, read by CompileEvents one event at a time.
+    // `assembly`, when given, is the .t3 text of the plain compile of the
+    // same source and name (one character per byte), which the events then
+    // read their assembly lines from rather than from a copy of their own.
+    trace(source, name, assembly = null) {
       const at = callWith(source, name, (s, n, p) => module._explorer_trace(s, n, p));
-      const text = asciiDecoder.decode(module.HEAPU8.subarray(at, at + module._explorer_trace_size()));
-      return JSON.parse(text);
+      const lists = JSON.parse(asciiDecoder.decode(module.HEAPU8.subarray(at, at + module._explorer_trace_size())));
+      const traceInts = which => {
+        const from = module._explorer_trace_ints(which) >> 2;
+        return module.HEAP32.slice(from, from + module._explorer_trace_ints_size(which));
+      };
+      const asmAt = module._explorer_trace_assembly();
+      const asmSize = module._explorer_trace_assembly_size();
+      const { texts, ...trace } = lists;
+      trace.events = new CompileEvents({
+        records: traceInts(0),
+        starts: traceInts(1),
+        texts,
+        assembly: typeof assembly === 'string' && assembly.length === asmSize ? assembly : module.HEAPU8.slice(asmAt, asmAt + asmSize),
+      });
+      return trace;
     },
   };
 }

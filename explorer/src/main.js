@@ -210,7 +210,7 @@ async function start() {
     compilePane: $('compile-pane'),
     treePane: $('tree-pane'),
     editor: page.editor,
-    trace: (source, name) => compiler.trace(source, name),
+    trace: (source, name, t3) => compiler.trace(source, name, t3),
     latest: page.latest,
     onCompile: page.onCompile,
     highlightCode: page.highlightCode,

@@ -146,7 +146,7 @@ test("each compile moment is within its program's compile, at the event its text
   assert.deepEqual(withMoment, compileMoments.map(([id]) => id));
   for (const [id, wanted] of compileMoments) {
     const lesson = byId(id);
-    const events = await page.evaluate(source => window.explorer.page.compiler.trace(source, 'prog.c').events, lesson.program);
+    const events = await page.evaluate(source => window.explorer.page.compiler.trace(source, 'prog.c').events.toArray(), lesson.program);
     const k = lesson.moments.compile;
     assert.ok(k >= 1 && k <= events.length, `${id}: step ${k} of ${events.length}`);
     const event = events[k - 1];

@@ -24,7 +24,11 @@ let trace;
 before(async () => {
   browser = await launch();
   const { page } = await openPage(browser, fragmentOf(source));
-  trace = await page.evaluate(() => window.explorer.compileTrace());
+  // The events read in the page, one object each.
+  trace = await page.evaluate(async () => {
+    const t = await window.explorer.compileTrace();
+    return { ...t, events: t.events.toArray() };
+  });
 });
 after(() => browser?.close());
 

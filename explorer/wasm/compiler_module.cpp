@@ -6,6 +6,9 @@
 // position tables as 32-bit integers (explorer_ints). In the JSON every
 // byte of a name or message is itself when it is printable ASCII and
 // \u00XX otherwise, so JSON.parse gives strings of one character per byte.
+// A traced compile (explorer_trace) comes back the same way: its lists and
+// texts as JSON, its event records as integers (explorer_trace_ints) and
+// its assembly text as bytes (explorer_trace_assembly).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -109,8 +112,21 @@ struct Latest {
 
 Latest latest;
 
-// The JSON of the latest traced compile.
-std::string latest_trace;
+// The latest traced compile and the JSON of its lists.
+struct LatestTrace {
+    compiler::Trace trace;
+    std::string json;
+};
+
+LatestTrace latest_trace;
+
+const std::vector<std::int32_t>* trace_ints_of(int which) {
+    switch (which) {
+    case 0: return &latest_trace.trace.events.records;
+    case 1: return &latest_trace.trace.events.starts;
+    default: return nullptr;
+    }
+}
 
 const std::string* bytes_of(int which) {
     switch (which) {
@@ -169,15 +185,33 @@ int explorer_ints_size(int which) {
 }
 
 // Compiles as explorer_compile does, watching every step; returns the
-// trace as a NUL-terminated JSON text (driver/trace.h) that stays valid
-// until the next call. The latest result of explorer_compile stays as it is.
+// trace's lists as a NUL-terminated JSON text (driver/trace.h) that stays
+// valid until the next call, as do its events and assembly below. The
+// latest result of explorer_compile stays as it is.
 const char* explorer_trace(const char* source, int length, const char* name) {
     std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
-    explorer::latest_trace = compiler::trace_json(compiler::trace_source(std::string_view(source, size), name));
-    return explorer::latest_trace.c_str();
+    explorer::latest_trace.trace = compiler::trace_source(std::string_view(source, size), name);
+    explorer::latest_trace.json = compiler::trace_json(explorer::latest_trace.trace);
+    return explorer::latest_trace.json.c_str();
 }
 
-// The length of that JSON text in bytes.
-int explorer_trace_size() { return static_cast<int>(explorer::latest_trace.size()); }
+int explorer_trace_size() { return static_cast<int>(explorer::latest_trace.json.size()); }
+
+// The latest trace's event records (0) or where each event's record
+// begins (1), as 32-bit integers.
+const std::int32_t* explorer_trace_ints(int which) {
+    const std::vector<std::int32_t>* ints = explorer::trace_ints_of(which);
+    return ints != nullptr ? ints->data() : nullptr;
+}
+
+int explorer_trace_ints_size(int which) {
+    const std::vector<std::int32_t>* ints = explorer::trace_ints_of(which);
+    return ints != nullptr ? static_cast<int>(ints->size()) : 0;
+}
+
+// The latest trace's assembly text, whose bytes its translations name.
+const char* explorer_trace_assembly() { return explorer::latest_trace.trace.result.t3.bytes.data(); }
+
+int explorer_trace_assembly_size() { return static_cast<int>(explorer::latest_trace.trace.result.t3.bytes.size()); }
 
 }

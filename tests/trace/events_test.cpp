@@ -2,23 +2,16 @@
 // symbol table, resolution and code generator rules, compared one by one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "driver/api.h"
+#include "driver/trace.h"
 #include "tests/trace/recorder.h"
+#include "tests/trace/records.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-struct Traced {
-    compiler::Result result;
-    trace_test::Recorder recorder;
-};
-
-std::unique_ptr<Traced> traced(const std::string& source) {
-    auto t = std::make_unique<Traced>();
-    t->result = compiler::compile_source(source, "prog.c", &t->recorder);
-    return t;
-}
 
 void expect_lines(const Lines& actual, const Lines& expected) {
     for (std::size_t i = 0; i < std::max(actual.size(), expected.size()); ++i) {
@@ -26,6 +19,22 @@ void expect_lines(const Lines& actual, const Lines& expected) {
         std::string e = i < expected.size() ? expected[i] : "(none)";
         ASSERT_EQ(a, e) << "event " << i;
     }
+}
+
+struct Traced {
+    compiler::Result result;
+    trace_test::Recorder recorder;
+    Lines records;  // the traced compile's records, read back
+};
+
+// The compile watched by the test's recorder, and traced: the trace's
+// records must tell every event that the recorder saw, as it saw it.
+std::unique_ptr<Traced> traced(const std::string& source) {
+    auto t = std::make_unique<Traced>();
+    t->result = compiler::compile_source(source, "prog.c", &t->recorder);
+    t->records = trace_test::RecordReader(compiler::trace_source(source, "prog.c")).lines();
+    expect_lines(t->records, t->recorder.all(t->result.t3.bytes));
+    return t;
 }
 
 // Everything the front end reports for a global assignment: each token
@@ -124,6 +133,21 @@ TEST(Events, AnAssignmentThroughTheCodeGenerator) {
     Lines expected = analysis;
     expected.insert(expected.end(), writing.begin(), writing.end());
     expect_lines(t->recorder.lines(t->result.t3.bytes), expected);
+    // The trace's records of the analysis pass, the entries as the page
+    // shows them: Lvalg 1 the address of global word 1, 2001; Lit 1 the
+    // constant 1.
+    auto from = std::find(t->records.begin(), t->records.end(), "pass analysis");
+    auto to = std::find(from, t->records.end(), "pass writing");
+    ASSERT_NE(to, t->records.end());
+    expect_lines(Lines(from + 1, to), {
+        "tr 1 Call [] 0 -> [] 0",
+        "tr 4 Stop [] 0 -> [] 0",
+        "tr 5 Func [] 0 -> [] 0",
+        "tr 10 Lvalg [] 0 -> [2001] 0",
+        "tr 13 Lit [2001] 0 -> [2001 1] 0",
+        "tr 16 Set [2001 1] 0 -> [] 0",
+        "tr 17 Ret0 [] 0 -> [] 0",
+    });
 }
 
 struct CodeCase {

@@ -5,6 +5,8 @@
 //   emit POS OP OPERANDS... @LINE          patch POS OLD -> NEW WHY
 //   error 'TEXT' LINE                      pass NAME
 //   tr POS OP [STACK] REGS -> [STACK] REGS, then "  | line" per assembly line
+// (a stack entry as its kind and value: Lit5, Lvalg1, r2; in the lines of
+// every event, as the page shows it: 5, 2001, r2).
 #pragma once
 
 #include <string>
@@ -19,6 +21,8 @@ namespace trace_test {
 struct Translation {
     std::string head;
     std::size_t begin, end;
+    std::size_t event;  // its index in `events`
+    std::string shown;  // its head with the stack entries as the page shows them
 };
 
 class Recorder : public base::CompileObserver {
@@ -50,8 +54,10 @@ public:
                    std::size_t begin, std::size_t end) override {
         std::string head = "tr " + n(position) + " " + compiler::opcode_name(static_cast<std::uint8_t>(op)) + " " +
                            state(before) + " -> " + state(after);
+        translations.push_back(Translation{head, begin, end, events.size(),
+                                           "tr " + n(position) + " " + compiler::opcode_name(static_cast<std::uint8_t>(op)) + " " +
+                                               state(before, shown_entry) + " -> " + state(after, shown_entry)});
         add(head);
-        translations.push_back(Translation{head, begin, end});
     }
 
     // The events of the kinds whose lines start with one of `prefixes`.
@@ -71,12 +77,22 @@ public:
         std::vector<std::string> out;
         for (const Translation& t : translations) {
             out.push_back(t.head);
-            std::size_t at = t.begin;
-            while (at < t.end && at < t3.size()) {
-                std::size_t stop = t3.find('\n', at);
-                if (stop == std::string::npos || stop > t.end) stop = t.end;
-                out.push_back("  | " + t3.substr(at, stop - at));
-                at = stop + 1;
+            add_lines(out, t3, t);
+        }
+        return out;
+    }
+
+    // Every event in order, each translation as the page shows it and
+    // followed by its assembly lines.
+    std::vector<std::string> all(const std::string& t3) const {
+        std::vector<std::string> out;
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (next < translations.size() && translations[next].event == i) {
+                out.push_back(translations[next].shown);
+                add_lines(out, t3, translations[next++]);
+            } else {
+                out.push_back(events[i]);
             }
         }
         return out;
@@ -84,12 +100,38 @@ public:
 
 private:
     static std::string n(long long v) { return std::to_string(v); }
-    static std::string state(const base::GeneratorState& s) {
-        std::string text = "[";
-        for (std::size_t i = 0; i < s.stack.size(); ++i)
-            text += (i > 0 ? " " : "") + std::string(s.stack[i].kind == 32 ? "r" : compiler::opcode_name(static_cast<std::uint8_t>(s.stack[i].kind))) +
-                    std::to_string(s.stack[i].value);
-        return text + "] " + n(s.registers);
+    static void add_lines(std::vector<std::string>& out, const std::string& t3, const Translation& t) {
+        std::size_t at = t.begin;
+        while (at < t.end && at < t3.size()) {
+            std::size_t stop = t3.find('\n', at);
+            if (stop == std::string::npos || stop > t.end) stop = t.end;
+            out.push_back("  | " + t3.substr(at, stop - at));
+            at = stop + 1;
+        }
+    }
+
+    static std::string entry(const base::StackEntry& e) {
+        return std::string(e.kind == 32 ? "r" : compiler::opcode_name(static_cast<std::uint8_t>(e.kind))) + std::to_string(e.value);
+    }
+
+    // A constant as itself, a register as rN, a local's address bp-N and a
+    // global's its word (globals from 2000), a value its address in brackets.
+    static std::string shown_entry(const base::StackEntry& e) {
+        std::string n = std::to_string(e.value), word = std::to_string(2000 + e.value);
+        switch (e.kind) {
+        case compiler::Lit: return n;
+        case compiler::Lval: return "bp-" + n;
+        case compiler::Rval: return "[bp-" + n + "]";
+        case compiler::Lvalg: return word;
+        case compiler::Rvalg: return "[" + word + "]";
+        default: return "r" + n;
+        }
+    }
+
+    static std::string state(const base::GeneratorState& s, std::string (*text)(const base::StackEntry&) = entry) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < s.stack.size(); ++i) out += (i > 0 ? " " : "") + text(s.stack[i]);
+        return out + "] " + n(s.registers);
     }
     void add(std::string e) { events.push_back(std::move(e)); }
 };

@@ -12,6 +12,8 @@
 #include "driver/trace.h"
 #include "frontend/grammar.h"
 #include "icode/opcodes.h"
+#include "tests/trace/recorder.h"
+#include "tests/trace/records.h"
 
 namespace compiler {
 void PrintTo(const TraceToken& t, std::ostream* out) { *out << t.kind << " '" << t.text << "' " << t.line; }
@@ -116,6 +118,10 @@ TEST_P(FromTheEvents, EqualTheCompile) {
     EXPECT_EQ(trace.result.t3.bytes, plain.t3.bytes);
     EXPECT_EQ(trace.result.out.bytes, plain.out.bytes);
     EXPECT_EQ(trace.result.lst.bytes, plain.lst.bytes);
+    // The records tell every event an observer sees, as it sees it.
+    trace_test::Recorder watcher;
+    compiler::compile_source(source, "prog.c", &watcher);
+    EXPECT_EQ(trace_test::RecordReader(trace).lines(), watcher.all(plain.t3.bytes));
     // Code and patches: the object file's code and the listing.
     EXPECT_EQ(plain.out.bytes.substr(16), image.bytes.substr(1));
     EXPECT_EQ(plain.lst.bytes, listing_of(image.bytes));

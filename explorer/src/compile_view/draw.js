@@ -155,7 +155,7 @@ export function stateHtml(tl, s, source, marked = new Set()) {
 // One line that says what step k did.
 export function stepSummary(tl, s) {
   if (s.step === 0) return 'Before the compile starts.';
-  const e = tl.events[s.last];
+  const e = tl.events.at(s.last);
   switch (e.t) {
     case 'token': return `The lexer reads the token ${tokenText(e) === 'end of text' ? 'end of text' : `"${tokenText(e)}"`} (${e.name}).`;
     case 'enter': return `The parser enters ${e.rule}.`;

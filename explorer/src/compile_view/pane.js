@@ -6,7 +6,8 @@
 // text in the editor, its code in the listing and assembly (through the
 // page's highlight), and its span on the time line.
 //
-// ctx: compilePane, treePane (sections), editor, trace(source, name),
+// ctx: compilePane, treePane (sections), editor, trace(source, name, t3)
+// (t3: the latest compile's assembly text, which the trace may share),
 // latest(), onCompile(fn), highlightCode(positions) (the listing and
 // assembly lines of these code positions marked; [] clears).
 import { EditorView } from '@codemirror/view';
@@ -90,12 +91,12 @@ export function mountCompileView(ctx) {
     let trace = null;
     state.failed = null;
     try {
-      trace = ctx.trace(latest.source, latest.name);
+      trace = ctx.trace(latest.source, latest.name, latest.t3);
       if (typeof trace === 'string') trace = JSON.parse(trace);
     } catch (error) {
       state.failed = String(error.message || error);
     }
-    if (!trace || !Array.isArray(trace.events)) {
+    if (!trace || !trace.events || typeof trace.events.at !== 'function') {
       state.timeline = null;
       state.tree = null;
       if (!state.failed) state.failed = 'this build of the compiler gives no trace';

@@ -1,17 +1,29 @@
 // The compile as a time line. Step k is the state once the first k events
-// of the trace have happened (step 0: nothing yet). The state is kept
-// small: what only grows (tokens, instructions, assembly lines) is a count
-// into the trace's own lists; what changes (the rule stack, the symbol
-// tables, the code generator's operand stack) is a copy taken at
-// checkpoints every `every` steps, so that any step is a checkpoint plus at
-// most `every` events replayed, whichever way it is reached.
+// of the trace have happened (step 0: nothing yet). The events are read
+// one field at a time where every event is passed over, and as objects
+// only where a step is shown. The state is kept small: what only grows
+// (tokens, instructions, assembly lines) is a count into the trace's own
+// lists; the rule stack is the enter event of its innermost procedure,
+// each enter knowing its caller's; what changes otherwise (the symbol
+// tables) is a copy taken at checkpoints every `every` steps, so that any
+// step is a checkpoint plus at most `every` events replayed, whichever way
+// it is reached.
+
+import { place } from './events.js';
 
 const EVERY = 128;
+// The fields read for every event of their type.
+const EMIT_POS = place('emit', 'pos'), EMIT_LINE = place('emit', 'line'), EMIT_COUNT = place('emit', 'operands');
+const PATCH_POS = place('patch', 'pos'), TRANSLATE_POS = place('translate', 'pos');
+const ASM_LINES = place('translate', 'asmLines'), RULE = place('enter', 'rule');
+const TOKEN_OFFSET = place('token', 'offset'), TOKEN_LENGTH = place('token', 'length');
+const SYMBOL = ['op', 'table', 'index', 'name', 'kind', 'addr', 'count'].map(f => place('symbol', f));
 // An instruction is its opcode's byte, then two bytes per operand.
 const OPERAND_BYTES = 2;
 
 // Symbol kinds as the trace numbers them.
 const FUNCTION = 3;
+const DEFINITION = 'parse_function_definition';
 const isFunction = kind => kind === FUNCTION || /func/i.test(String(kind));
 
 function emptyState() {
@@ -22,7 +34,8 @@ function emptyState() {
     patches: 0,       // operands patched so far
     asm: 0,           // assembly lines written so far
     translated: 0,    // instructions translated so far
-    stack: [],        // [{rule, at}]: the procedures running, outermost first, at: the enter event
+    top: -1,          // the enter event of the procedure running innermost (-1: none)
+    definitions: 0,   // function definitions being parsed
     globals: [],      // [{index, name, kind, addr, count}]
     locals: [],       // the current function's: [{index, name, kind, addr, count}]
     fn: null,         // the name of the function being defined
@@ -37,14 +50,14 @@ function emptyState() {
 function copyState(s) {
   return {
     ...s,
-    stack: s.stack.slice(),
     globals: s.globals.map(g => ({ ...g })),
     locals: s.locals.map(g => ({ ...g })),
   };
 }
 
-function setEntry(table, e) {
-  const entry = { index: e.index, name: e.name, kind: e.kind, addr: e.addr, count: e.count };
+// e: {index, name, kind, addr, count}, kept as the entry.
+function setEntry(table, entry) {
+  const e = entry;
   // Entries come in index order; a lookup reports the entry as it is now.
   let i = table.length - 1;
   while (i >= 0 && table[i].index > e.index) --i;
@@ -52,73 +65,101 @@ function setEntry(table, e) {
   else table.splice(i + 1, 0, entry);
 }
 
+// The last instruction emitted whose operands hold each code position, as
+// the events come (-1: none).
+class OperandOwners {
+  constructor() {
+    this.owner = new Int32Array(64).fill(-1);
+  }
+
+  set(pos, count, event) {
+    const end = pos + 1 + count * OPERAND_BYTES;
+    if (end > this.owner.length) {
+      const wider = new Int32Array(Math.max(end, this.owner.length * 2)).fill(-1);
+      wider.set(this.owner);
+      this.owner = wider;
+    }
+    for (let k = 0; k < count * OPERAND_BYTES; ++k) this.owner[pos + 1 + k] = event;
+  }
+
+  // {event, operand} of the operand whose first byte is at pos, or null.
+  at(pos, emitPos) {
+    const event = pos >= 0 && pos < this.owner.length ? this.owner[pos] : -1;
+    if (event < 0) return null;
+    const operand = (pos - emitPos(event) - 1) / OPERAND_BYTES;
+    return Number.isInteger(operand) ? { event, operand } : null;
+  }
+}
+
 export class Timeline {
-  // trace: the compiler's trace result ({events, rules, code, ...}).
+  // trace: the compiler's trace result ({events, rules, code, ...}), its
+  // events a CompileEvents (events.js).
   constructor(trace, every = EVERY) {
     this.trace = trace;
-    this.events = trace.events || [];
+    this.events = trace.events;
     this.grammar = trace.rules || {};
     this.every = every;
     const ev = this.events;
+    const n = ev.length;
     this.tokenEvents = [];     // event indices of tokens
     this.emitEvents = [];
     this.enterEvents = [];
     this.statementEvents = [];
     this.translateEvents = [];
-    this.asmLines = [];        // [{text, pos, op, event}]
-    this.asmBefore = [];       // per event: assembly lines written before it
-    this.match = new Int32Array(ev.length).fill(-1);  // enter <-> leave
+    this.asmBefore = new Int32Array(n + 1);  // per event: assembly lines written before it
+    this.match = new Int32Array(n).fill(-1);  // enter <-> leave
+    this.caller = new Int32Array(n).fill(-1);  // enter -> the enter of the procedure that called it
     this.openUntil = new Map();  // emit event index -> [{operand, patch event}]
     this.lineOfPos = new Map();  // code position -> source line
     const open = [];
-    const emitAt = [];  // [{pos, end, event}] in order of emission
-    for (let i = 0; i < ev.length; ++i) {
-      const e = ev[i];
-      this.asmBefore.push(this.asmLines.length);
-      if (e.t === 'token') this.tokenEvents.push(i);
-      else if (e.t === 'emit') {
+    const owners = new OperandOwners();
+    const emitPos = i => ev.field(i, EMIT_POS);
+    const texts = ev.texts;
+    let asm = 0;
+    for (let i = 0; i < n; ++i) {
+      const t = ev.type(i);
+      this.asmBefore[i] = asm;
+      if (t === 'token') this.tokenEvents.push(i);
+      else if (t === 'emit') {
         this.emitEvents.push(i);
-        emitAt.push({ pos: e.pos, count: e.operands?.length || 0, event: i });
-        if (!this.lineOfPos.has(e.pos)) this.lineOfPos.set(e.pos, e.line);
-      } else if (e.t === 'enter') {
+        const pos = ev.field(i, EMIT_POS);
+        owners.set(pos, ev.field(i, EMIT_COUNT), i);
+        if (!this.lineOfPos.has(pos)) this.lineOfPos.set(pos, ev.field(i, EMIT_LINE));
+      } else if (t === 'enter') {
         this.enterEvents.push(i);
-        if (e.rule === 'parse_statement') this.statementEvents.push(i);
+        if (texts[ev.field(i, RULE)] === 'parse_statement') this.statementEvents.push(i);
+        if (open.length) this.caller[i] = open[open.length - 1];
         open.push(i);
-      } else if (e.t === 'leave') {
+      } else if (t === 'leave') {
         const at = open.pop();
         if (at !== undefined) {
           this.match[at] = i;
           this.match[i] = at;
         }
-      } else if (e.t === 'patch') {
-        // The last instruction emitted whose operands hold the position.
-        for (let j = emitAt.length - 1; j >= 0; --j) {
-          const x = emitAt[j];
-          const operand = (e.pos - x.pos - 1) / OPERAND_BYTES;
-          if (Number.isInteger(operand) && operand >= 0 && operand < x.count) {
-            if (!this.openUntil.has(x.event)) this.openUntil.set(x.event, []);
-            this.openUntil.get(x.event).push({ operand, event: i, value: e.value, why: e.why });
-            break;
-          }
+      } else if (t === 'patch') {
+        const x = owners.at(ev.field(i, PATCH_POS), emitPos);
+        if (x) {
+          if (!this.openUntil.has(x.event)) this.openUntil.set(x.event, []);
+          this.openUntil.get(x.event).push({ operand: x.operand, event: i, value: ev.num(i, 'value'), why: ev.text(i, 'why') });
         }
-      } else if (e.t === 'translate') {
+      } else if (t === 'translate') {
         this.translateEvents.push(i);
-        for (const text of e.asm || []) this.asmLines.push({ text, pos: e.pos, op: e.op, event: i });
+        asm += ev.field(i, ASM_LINES);
       }
     }
-    this.asmBefore.push(this.asmLines.length);
+    this.asmBefore[n] = asm;
     // Translations that start a new source line: the code generator's
     // "statements".
     this.lineStarts = [];
     let line = -1;
     for (const i of this.translateEvents) {
-      const l = this.lineOfPos.get(ev[i].pos) ?? -1;
+      const l = this.lineOfPos.get(ev.field(i, TRANSLATE_POS)) ?? -1;
       if (l !== line && l > 0) this.lineStarts.push(i);
       line = l;
     }
     this.checkpoints = [emptyState()];
     let s = emptyState();
-    for (let i = 0; i < ev.length; ++i) {
+    for (let i = 0; i < n; ++i) {
       this.apply(s, i);
       if ((i + 1) % every === 0) this.checkpoints.push(copyState(s));
     }
@@ -131,42 +172,48 @@ export class Timeline {
 
   // Applies event i to state s (whose step is i).
   apply(s, i) {
-    const e = this.events[i];
+    const ev = this.events;
     s.step = i + 1;
     s.last = i;
-    switch (e.t) {
+    switch (ev.type(i)) {
       case 'token': s.tokens += 1; break;
-      case 'enter':
-        s.stack.push({ rule: e.rule, at: i });
-        if (e.rule === 'parse_function_definition') {
+      case 'enter': {
+        s.top = i;
+        if (ev.texts[ev.field(i, RULE)] === DEFINITION) {
+          s.definitions += 1;
           s.locals = [];
           s.fn = null;
         }
         break;
-      case 'leave': s.stack.pop(); break;
+      }
+      case 'leave':
+        if (s.top >= 0) s.top = this.caller[s.top];
+        if (ev.texts[ev.field(i, RULE)] === DEFINITION) s.definitions -= 1;
+        break;
       case 'symbol': {
-        const local = e.table === 'local';
+        const [op, table, index, name, kind, addr, count] = SYMBOL.map(k => ev.field(i, k));
+        const e = { index, name: ev.texts[name], kind, addr, count };
+        const local = ev.texts[table] === 'local';
         if (local) {
           if (e.index > 0) setEntry(s.locals, e);
         } else {
           if (e.index > 0) setEntry(s.globals, e);
-          if (isFunction(e.kind) && s.stack.some(r => r.rule === 'parse_function_definition')) s.fn = e.name;
+          if (isFunction(e.kind) && s.definitions > 0) s.fn = e.name;
         }
-        s.touched = { table: local ? 'local' : 'global', index: e.index, op: e.op, name: e.name };
+        s.touched = { table: local ? 'local' : 'global', index, op: ev.texts[op], name: e.name };
         break;
       }
       case 'emit': s.emits += 1; break;
       case 'patch': s.patches += 1; break;
-      case 'pass': s.pass = e.name; break;
+      case 'pass': s.pass = ev.text(i, 'name'); break;
       case 'translate':
         s.translated += 1;
         s.translate = i;
-        s.asm += (e.asm || []).length;
+        s.asm += ev.field(i, ASM_LINES);
         break;
       case 'error': {
-        const top = s.stack[s.stack.length - 1];
-        const tok = s.tokens ? this.events[this.tokenEvents[s.tokens - 1]] : null;
-        s.error = { text: e.text, line: e.line, token: tok, rule: top ? top.rule : null };
+        const tok = s.tokens ? ev.at(this.tokenEvents[s.tokens - 1]) : null;
+        s.error = { text: ev.text(i, 'text'), line: ev.num(i, 'line'), token: tok, rule: s.top >= 0 ? ev.text(s.top, 'rule') : null };
         break;
       }
       default: break;
@@ -199,14 +246,14 @@ export class Timeline {
 
   // The current token (the last read) with its index, or null.
   token(s) {
-    return s.tokens ? { index: s.tokens - 1, ...this.events[this.tokenEvents[s.tokens - 1]] } : null;
+    return s.tokens ? { index: s.tokens - 1, ...this.events.at(this.tokenEvents[s.tokens - 1]) } : null;
   }
 
   // Tokens read so far, the last `n` of them: [{index, name, text, line, offset, length}].
   tokensRead(s, n = Infinity) {
     const from = Math.max(0, s.tokens - n);
     const out = [];
-    for (let i = from; i < s.tokens; ++i) out.push({ index: i, ...this.events[this.tokenEvents[i]] });
+    for (let i = from; i < s.tokens; ++i) out.push({ index: i, ...this.events.at(this.tokenEvents[i]) });
     return out;
   }
 
@@ -219,7 +266,12 @@ export class Timeline {
 
   // The rule stack, outermost first, each with its grammar rule.
   rules(s) {
-    return s.stack.map(r => ({ rule: r.rule, grammar: this.grammar[r.rule] || '', at: r.at }));
+    const out = [];
+    for (let at = s.top; at >= 0; at = this.caller[at]) {
+      const rule = this.events.text(at, 'rule');
+      out.push({ rule, grammar: this.grammar[rule] || '', at });
+    }
+    return out.reverse();
   }
 
   // Instructions emitted so far, the last `n`: each with its operands as
@@ -230,8 +282,8 @@ export class Timeline {
     const out = [];
     for (let j = from; j < s.emits; ++j) {
       const i = this.emitEvents[j];
-      const e = this.events[i];
-      const ops = (e.operands || []).map(v => ({ value: v }));
+      const e = this.events.at(i);
+      const ops = e.operands.map(v => ({ value: v }));
       for (const p of this.openUntil.get(i) || []) {
         const op = ops[p.operand];
         if (!op) continue;
@@ -250,15 +302,32 @@ export class Timeline {
     return out;
   }
 
-  // The assembly lines written so far, the last `n`.
+  // The assembly lines written so far, the last `n`: [{text, pos, op,
+  // event, index, last}], each translation's lines read from its event.
   assembly(s, n = Infinity) {
     const from = Math.max(0, s.asm - n);
-    return this.asmLines.slice(from, s.asm).map((l, j) => ({ ...l, index: from + j, last: l.event === s.last }));
+    const out = [];
+    // The first translation that wrote a line at or after `from`.
+    const list = this.translateEvents;
+    let lo = 0, hi = list.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (this.asmBefore[list[mid] + 1] <= from) lo = mid + 1; else hi = mid;
+    }
+    for (let j = lo; j < list.length && this.asmBefore[list[j]] < s.asm; ++j) {
+      const i = list[j];
+      const e = this.events.at(i);
+      e.asm.forEach((text, k) => {
+        const index = this.asmBefore[i] + k;
+        if (index >= from && index < s.asm) out.push({ text, pos: e.pos, op: e.op, event: i, index, last: i === s.last });
+      });
+    }
+    return out;
   }
 
   // The last translation: {pos, op, before, after, asm} or null.
   translation(s) {
-    return s.translate >= 0 ? this.events[s.translate] : null;
+    return s.translate >= 0 ? this.events.at(s.translate) : null;
   }
 
   // ---- moves: the step each control goes to from step k ---------------------
@@ -297,10 +366,9 @@ export class Timeline {
       case 'emit': return listed(this.mergedEmits());
       case 'into': return listed(this.enterEvents);
       case 'out': {
-        const top = s.stack[s.stack.length - 1];
-        if (!top) return back ? 0 : n;
-        if (back) return top.at;
-        const leave = this.match[top.at];
+        if (s.top < 0) return back ? 0 : n;
+        if (back) return s.top;
+        const leave = this.match[s.top];
         return leave >= 0 ? leave + 1 : n;
       }
       case 'cursor': {
@@ -335,8 +403,8 @@ export class Timeline {
     let lo = 0, hi = list.length;
     while (lo < hi) {
       const mid = (lo + hi) >> 1;
-      const t = ev[list[mid]];
-      if (t.offset + Math.max(1, t.length) <= offset) lo = mid + 1; else hi = mid;
+      const t = list[mid];
+      if (ev.field(t, TOKEN_OFFSET) + Math.max(1, ev.field(t, TOKEN_LENGTH)) <= offset) lo = mid + 1; else hi = mid;
     }
     return lo < list.length ? list[lo] + 1 : null;
   }

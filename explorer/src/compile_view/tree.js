@@ -10,41 +10,77 @@
 // leaf: {id, token: {name, text, offset, length, line}, event, from, to,
 // parent, depth}.
 
+import { place } from './events.js';
+
+const RULE = place('enter', 'rule'), EMIT_POS = place('emit', 'pos');
+
+// A procedure's code positions: the instructions emitted from its enter
+// to its leave, read from the list of all when asked for.
+class Procedure {
+  constructor(id, rule, enter, parent, emitted) {
+    this.id = id;
+    this.rule = rule;
+    this.enter = enter;
+    this.leave = -1;
+    this.from = -1;
+    this.to = -1;
+    this.children = [];
+    this.parent = parent;
+    this.depth = parent ? parent.depth + 1 : -1;
+    this.emitted = emitted;  // {positions: Int32Array, count}: shared by every node
+    this.firstEmit = emitted.count;
+    this.endEmit = -1;       // -1 while it runs
+  }
+
+  get positions() {
+    const end = this.endEmit >= 0 ? this.endEmit : this.emitted.count;
+    return Array.from(this.emitted.positions.subarray(this.firstEmit, end));
+  }
+}
+
 export function buildTree(events) {
   let id = 0;
-  const root = { id: id++, rule: null, enter: -1, leave: events.length, from: -1, to: -1, positions: [], children: [], parent: null, depth: -1 };
+  const n = events.length;
+  const emitted = { positions: new Int32Array(n), count: 0 };
+  const root = new Procedure(id++, null, -1, null, emitted);
+  root.leave = n;
   const nodes = [root];
   const stack = [root];
-  let pending = null;  // the token read last, not yet consumed: {event, e}
+  let pending = -1;  // the event of the token read last, not yet consumed
   const top = () => stack[stack.length - 1];
-  const addLeaf = (node, p) => {
+  const addLeaf = (node, event) => {
+    const token = events.at(event);
     const leaf = {
-      id: id++, token: p.e, event: p.event, from: p.e.offset, to: p.e.offset + p.e.length,
+      id: id++, token, event, from: token.offset, to: token.offset + token.length,
       parent: node, depth: node.depth + 1, children: null,
     };
     node.children.push(leaf);
     nodes.push(leaf);
   };
-  for (let i = 0; i < events.length; ++i) {
-    const e = events[i];
-    if (e.t === 'token') {
-      if (pending) addLeaf(top(), pending);
-      pending = { event: i, e };
-    } else if (e.t === 'enter') {
+  for (let i = 0; i < n; ++i) {
+    const t = events.type(i);
+    if (t === 'token') {
+      if (pending >= 0) addLeaf(top(), pending);
+      pending = i;
+    } else if (t === 'enter') {
       const parent = top();
-      const node = { id: id++, rule: e.rule, enter: i, leave: -1, from: -1, to: -1, positions: [], children: [], parent, depth: parent.depth + 1 };
+      const node = new Procedure(id++, events.texts[events.field(i, RULE)], i, parent, emitted);
       parent.children.push(node);
       nodes.push(node);
       stack.push(node);
-    } else if (e.t === 'leave') {
-      if (stack.length > 1) stack.pop().leave = i;
-    } else if (e.t === 'emit') {
-      for (const n of stack) n.positions.push(e.pos);
+    } else if (t === 'leave') {
+      if (stack.length > 1) {
+        const node = stack.pop();
+        node.leave = i;
+        node.endEmit = emitted.count;
+      }
+    } else if (t === 'emit') {
+      emitted.positions[emitted.count++] = events.field(i, EMIT_POS);
     }
   }
   // The last token read: the procedure still running, or else the
   // outermost (the program, which looked at the end of the text).
-  if (pending) addLeaf(stack.length > 1 ? top() : (root.children.find(c => c.children) || root), pending);
+  if (pending >= 0) addLeaf(stack.length > 1 ? top() : (root.children.find(c => c.children) || root), pending);
   // Source ranges, from the leaves up.
   const range = node => {
     if (!node.children) return;

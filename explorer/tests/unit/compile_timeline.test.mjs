@@ -3,11 +3,23 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Timeline } from '../../src/compile_view/timeline.js';
-import { trace, source, withError } from './fixtures/compile_trace.mjs';
+import { CompileEvents } from '../../src/compile_view/events.js';
+import { trace, source, withError, objects } from './fixtures/compile_trace.mjs';
 
-const ev = trace.events;
+const ev = objects;
 const stepAfter = pred => ev.findIndex(pred) + 1;
 const ruleNames = (tl, s) => tl.rules(s).map(r => r.rule);
+
+test('the events read back from their records as they were written, one by one', () => {
+  assert.equal(trace.events.length, objects.length);
+  assert.deepEqual(trace.events.toArray(), objects);
+  // The assembly read from a text of one character per byte, as from bytes.
+  const fromText = new CompileEvents({ ...trace.events, assembly: String.fromCharCode(...trace.events.assembly) });
+  assert.deepEqual(fromText.toArray(), objects);
+  const store = objects.findIndex(e => e.t === 'translate' && e.op === 'Store');
+  assert.deepEqual([trace.events.type(store), trace.events.num(store, 'pos'), trace.events.text(store, 'op'), trace.events.num(store, 'asmLines')],
+    ['translate', 10, 'Store', 2]);
+});
 
 test('step 0 shows nothing yet; the last step the whole compile', () => {
   const tl = new Timeline(trace);
