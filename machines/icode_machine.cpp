@@ -441,6 +441,17 @@ void trim(std::string* change) {
     return e;
 }
 
+// The end of an instruction executed alone: what it leaves in locals (the
+// record, the stack's top) back in the state, and its step counted.
+[[gnu::always_inline]] inline Event leave_one(IcodeState& s, const IcodeInstruction* in,
+                                              const IcodeInstruction* records, const std::int32_t* top) {
+    s.pc = in->pos;
+    s.record = static_cast<std::int32_t>(in - records);
+    s.depth = static_cast<std::size_t>(top - s.stack_words.data());
+    ++s.steps;
+    return Event::none;
+}
+
 // Doubles the room of the operand stack until `room` words are free above
 // its `used` ones; the new place of its words.
 [[gnu::noinline]] std::int32_t* grow(IcodeState& s, std::size_t used, std::size_t room) {
@@ -522,23 +533,44 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     std::int32_t* const mem = s.memory.data();
     const std::size_t room = p.push_room;
     if constexpr (one) {  // the room that running makes first
-        if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room ||
-            s.frame_rows.size() < s.frame_count) [[unlikely]]
+        if (s.depth + room > s.stack_words.size()) [[unlikely]]
             return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);
+    } else {
+        if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
+        if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
     }
-    if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
     std::int32_t* top = s.stack_words.data() + s.depth;
-    std::int32_t* floor = s.stack_words.data() + s.base;
+    // At the pace of one the floor, the frame rows, bp and the last jump
+    // are used where they stand in the state, so that an instruction reads
+    // and writes only what it uses; running, they live in locals.
+    std::int32_t* floor_ = one ? nullptr : s.stack_words.data() + s.base;
+#define ICODE_FLOOR (one ? s.stack_words.data() + s.base : floor_)
+#define ICODE_SET_FLOOR(P)                                                            \
+    do {                                                                             \
+        if constexpr (one) s.base = static_cast<std::size_t>((P) - s.stack_words.data()); \
+        else floor_ = (P);                                                           \
+    } while (false)
     // top <= limit on landing
     std::int32_t* limit = one ? nullptr : s.stack_words.data() + (s.stack_words.size() - room);
 #define ICODE_LIMIT (one ? s.stack_words.data() + (s.stack_words.size() - room) : limit)
-    std::int32_t bp = s.bp;
-    if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
-    IcodeFrame* frame = s.frame_rows.data() + s.frame_count;  // where the next call's row goes
+    std::int32_t bp_ = one ? 0 : s.bp;
+#define ICODE_BP (one ? s.bp : bp_)
+    IcodeFrame* frame_ = one ? nullptr : s.frame_rows.data() + s.frame_count;  // where the next call's row goes
+#define ICODE_FRAME (one ? s.frame_rows.data() + s.frame_count : frame_)
+#define ICODE_PUSH_FRAME(ROW)                                      \
+    do {                                                           \
+        if constexpr (one) s.frame_rows.data()[s.frame_count++] = (ROW); \
+        else *frame_++ = (ROW);                                    \
+    } while (false)
+#define ICODE_POP_FRAME (one ? s.frame_rows.data()[--s.frame_count] : *--frame_)
     IcodeFrame* frames_end = one ? nullptr : s.frame_rows.data() + s.frame_rows.size();
-#define ICODE_FRAMES_END (one ? s.frame_rows.data() + s.frame_rows.size() : frames_end)
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
+#define ICODE_FROM(IN)                                     \
+    do {                                                   \
+        if constexpr (one) s.jumped_from = (IN)->pos;      \
+        else from = (IN);                                  \
+    } while (false)
     const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
     std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
@@ -549,10 +581,10 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_PC (in->pos)
 #define ICODE_LOCALS(PC, RECORD)                                                                   \
     IcodeLocals {                                                                                  \
-        PC, RECORD, bp, from ? from->pos : s.jumped_from,                                          \
+        PC, RECORD, ICODE_BP, from ? from->pos : s.jumped_from,                                          \
             static_cast<std::size_t>(top - s.stack_words.data()),                                  \
-            static_cast<std::size_t>(floor - s.stack_words.data()),                                \
-            static_cast<std::size_t>(frame - s.frame_rows.data()),                                 \
+            static_cast<std::size_t>(ICODE_FLOOR - s.stack_words.data()),                          \
+            static_cast<std::size_t>(ICODE_FRAME - s.frame_rows.data()),                           \
             static_cast<std::uint64_t>(budget_steps - left)                                        \
     }
 #define ICODE_LEAVE(EVENT) \
@@ -568,7 +600,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         return Event::error;                                                          \
     } while (false)
 #define ICODE_NEED(N) \
-    if ((N) == 1 ? top <= floor : top < floor + (N)) [[unlikely]] ICODE_FAIL(status_stack_empty, "pop from an empty stack")
+    if ((N) == 1 ? top <= ICODE_FLOOR : top < ICODE_FLOOR + (N)) [[unlikely]] ICODE_FAIL(status_stack_empty, "pop from an empty stack")
 #define ICODE_CHECK_ADDRESS(A)                                                   \
     if ((A) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]]     \
     ICODE_FAIL(status_bad_address, address_message(static_cast<std::int32_t>(A)))
@@ -588,17 +620,17 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             }                                                                          \
         } else if (top > limit) [[unlikely]] {                                         \
             const auto used = static_cast<std::size_t>(top - s.stack_words.data());    \
-            const auto below = static_cast<std::size_t>(floor - s.stack_words.data()); \
+            const auto below = static_cast<std::size_t>(floor_ - s.stack_words.data()); \
             std::int32_t* words = grow(s, used, room);                                 \
             top = words + used;                                                        \
-            floor = words + below;                                                     \
+            floor_ = words + below;                                                    \
             limit = words + (s.stack_words.size() - room);                             \
         }                                                                              \
     } while (false)
 #define ICODE_NEXT                                          \
     do {                                                    \
         if constexpr (one) {                                \
-            ICODE_LEAVE(Event::none);                       \
+            return leave_one(s, in, records, top);          \
         } else if constexpr (Go == Pace::counted) {         \
             if (--left < 0) [[unlikely]] goto spent;        \
             goto* labels[static_cast<int>(in->op)];         \
@@ -623,7 +655,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_JUMP                                                \
     do {                                                          \
         if constexpr (Trace) *change += format("-> %d ", in->a);  \
-        from = in;                                                \
+        ICODE_FROM(in);                                           \
         in = moved(in, in->link);                                 \
         ICODE_ROOM;                                               \
     } while (false)
@@ -639,13 +671,13 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_CALL(PUSHES, ONE)                                                                        \
     do {                                                                                               \
         if constexpr (one)                                                                             \
-            if (frame == ICODE_FRAMES_END) [[unlikely]]                                                \
+            if (s.frame_count >= s.frame_rows.size()) [[unlikely]]                                     \
                 return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
         const std::int32_t pv = (ONE) ? 1 : in->a; /* 0 to 65535 */                                    \
-        if (!Trace && static_cast<std::size_t>(top - floor) >= static_cast<std::size_t>(pv) &&         \
-            static_cast<std::uint32_t>(bp) <= in->bp_most) {                                           \
+        if (!Trace && static_cast<std::size_t>(top - ICODE_FLOOR) >= static_cast<std::size_t>(pv) &&   \
+            static_cast<std::uint32_t>(ICODE_BP) <= in->bp_most) {                                           \
             top -= pv;                                                                                 \
-            std::int32_t* const args = mem + bp + 1;                                                   \
+            std::int32_t* const args = mem + ICODE_BP + 1;                                                   \
             if (pv == 1)                                                                               \
                 args[0] = top[0];                                                                      \
             else                                                                                       \
@@ -655,7 +687,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             ICODE_DEFER;                                                                               \
             for (std::int32_t j = pv; j >= 1; --j) {                                                   \
                 ICODE_NEED(1);                                                                         \
-                const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));                         \
+                const auto a = static_cast<std::uint32_t>(add_wrapped(ICODE_BP, j));                         \
                 const std::int32_t v = *--top;                                                         \
                 ICODE_CHECK_ADDRESS(a);                                                                \
                 ++s.stats.stores;                                                                      \
@@ -664,15 +696,16 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             }                                                                                          \
         }                                                                                              \
         ++s.stats.calls;                                                                               \
-        if (frame == frames_end) [[unlikely]] {                                                        \
-            const auto used = static_cast<std::size_t>(frame - s.frame_rows.data());                   \
-            s.frame_rows.resize(std::max<std::size_t>(16, 2 * s.frame_rows.size()));                   \
-            frame = s.frame_rows.data() + used;                                                        \
-            frames_end = s.frame_rows.data() + s.frame_rows.size();                                    \
-        }                                                                                              \
-        *frame++ = IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()), in->callee,      \
-                              PUSHES, in->back};                                                       \
-        floor = top;                                                                                   \
+        if constexpr (!one) /* at the pace of one there is a row free */                             \
+            if (frame_ == frames_end) [[unlikely]] {                                                   \
+                const auto used = static_cast<std::size_t>(frame_ - s.frame_rows.data());              \
+                s.frame_rows.resize(std::max<std::size_t>(16, 2 * s.frame_rows.size()));               \
+                frame_ = s.frame_rows.data() + used;                                                   \
+                frames_end = s.frame_rows.data() + s.frame_rows.size();                                \
+            }                                                                                          \
+        ICODE_PUSH_FRAME((IcodeFrame{static_cast<std::size_t>(ICODE_FLOOR - s.stack_words.data()),    \
+                                     in->callee, PUSHES, in->back}));                                  \
+        ICODE_SET_FLOOR(top);                                                                          \
         s.rads = in->rads; /* the position after the Call */                                           \
         if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, in->callee);                  \
         in = moved(in, in->link);                                                                      \
@@ -687,8 +720,8 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // one, a return without a call is deferred before anything changes.
 #define ICODE_RETURN(VALUE, SAVE)                                                                      \
     do {                                                                                               \
-        if constexpr (one)                                                                             \
-            if (frame == s.frame_rows.data()) [[unlikely]]                                             \
+        if constexpr (one) /* no call to return from, or rows missing */                             \
+            if (s.frame_count - 1 >= s.frame_rows.size()) [[unlikely]]                                 \
                 return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
         std::int32_t value;                                                                            \
         if constexpr (VALUE) {                                                                         \
@@ -701,21 +734,21 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         }                                                                                              \
         std::int32_t to;                                                                               \
         if constexpr (SAVE) {                                                                          \
-            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));                                       \
+            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(ICODE_BP));                                       \
             ++s.stats.loads;                                                                           \
-            to = mem[bp];                                                                              \
+            to = mem[ICODE_BP];                                                                              \
             s.rads = to;                                                                               \
             if constexpr (Trace) *change += format("rads=%d ", s.rads);                                \
         } else {                                                                                       \
             to = s.rads;                                                                               \
         }                                                                                              \
-        bp = sub_wrapped(bp, in->a);                                                                   \
-        if constexpr (Trace) *change += format("bp=%d -> %d ", bp, s.rads);                            \
-        if (frame == s.frame_rows.data()) [[unlikely]]                                                 \
+        ICODE_BP = sub_wrapped(ICODE_BP, in->a);                                                                   \
+        if constexpr (Trace) *change += format("bp=%d -> %d ", ICODE_BP, s.rads);                            \
+        if (ICODE_FRAME == s.frame_rows.data()) [[unlikely]]                                           \
             ICODE_FAIL(status_bad_jump, "return without a call");                                      \
-        const IcodeFrame& row = *--frame;                                                              \
-        top = floor;                                                                                   \
-        floor = s.stack_words.data() + row.saved_base;                                                 \
+        const IcodeFrame& row = ICODE_POP_FRAME;                                                       \
+        top = ICODE_FLOOR;                                                                             \
+        ICODE_SET_FLOOR(s.stack_words.data() + row.saved_base);                                        \
         if constexpr (Trace) {                                                                         \
             if (row.pushes) ICODE_PUSH(value);                                                         \
         } else {                                                                                       \
@@ -723,7 +756,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             top += row.pushes;                                                                         \
         }                                                                                              \
         const auto back = static_cast<std::uint32_t>(row.back);                                        \
-        from = in;                                                                                     \
+        ICODE_FROM(in);                                                                                \
         if (back < ICODE_RECORD_COUNT && records[back].pos == to) [[likely]] {                         \
             in = records + back; /* back after the Call */                                             \
         } else {                                                                                       \
@@ -745,17 +778,24 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     } while (false)
 // A Func: bp up by the frame; where the function calls others, rads kept
 // in the word at bp.
-#define ICODE_FUNC(SAVE)                                                \
-    do {                                                                \
-        bp = add_wrapped(bp, in->a);                                    \
-        if constexpr (Trace) *change += format("bp=%d ", bp);           \
-        if constexpr (SAVE) {                                           \
-            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));        \
-            ++s.stats.stores;                                           \
-            mem[bp] = s.rads;                                           \
-            if constexpr (Trace) trace_store(change, bp, s.rads);       \
-        }                                                               \
-        ICODE_STEP_ON;                                                  \
+#define ICODE_FUNC(SAVE)                                                          \
+    do {                                                                          \
+        const std::int32_t up_ = add_wrapped(ICODE_BP, in->a);                    \
+        if constexpr (SAVE) /* at the pace of one, bp unchanged when it fails */  \
+            if (static_cast<std::uint32_t>(up_) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]] { \
+                ICODE_DEFER;                                                      \
+                ICODE_BP = up_;                                                   \
+                if constexpr (Trace) *change += format("bp=%d ", up_);            \
+                ICODE_FAIL(status_bad_address, address_message(up_));            \
+            }                                                                     \
+        ICODE_BP = up_;                                                           \
+        if constexpr (Trace) *change += format("bp=%d ", up_);                    \
+        if constexpr (SAVE) {                                                     \
+            ++s.stats.stores;                                                     \
+            mem[up_] = s.rads;                                                    \
+            if constexpr (Trace) trace_store(change, up_, s.rads);                \
+        }                                                                         \
+        ICODE_STEP_ON;                                                            \
     } while (false)
 // An operator in its two forms: on the two top words; and with the Lit
 // before it, on the top word and the Lit's operand, without the push and
@@ -771,7 +811,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         ICODE_STEP_ON;                                                       \
     }                                                                        \
     lit_##NAME: {                                                            \
-        if (top <= floor) goto lit;                                          \
+        if (top <= ICODE_FLOOR) goto lit;                                    \
         top[-1] = operate<IcodeOp::NAME>(top[-1], in->a);                    \
         in += 2;                                                             \
         goto* in->go;                                                        \
@@ -812,13 +852,13 @@ lit:
     ICODE_PUSH(in->a);
     ICODE_STEP_ON;
 lval:
-    ICODE_PUSH(sub_wrapped(bp, in->a));
+    ICODE_PUSH(sub_wrapped(ICODE_BP, in->a));
     ICODE_STEP_ON;
 lvalg:
     ICODE_PUSH(base::globals_start + in->a);
     ICODE_STEP_ON;
 rval:
-    ICODE_LOAD(sub_wrapped(bp, in->a));
+    ICODE_LOAD(sub_wrapped(ICODE_BP, in->a));
 rvalg:
     ICODE_LOAD(base::globals_start + in->a);
 fetch:
@@ -834,7 +874,7 @@ set: {
     ++s.stats.stores;
     mem[x] = y;
     if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(x), y);
-    top = floor;
+    top = ICODE_FLOOR;
     ICODE_STEP_ON;
 }
 jmp:
@@ -933,7 +973,13 @@ fell_off:
 #undef ICODE_POSITIONS
 #undef ICODE_RECORD_COUNT
 #undef ICODE_LIMIT
-#undef ICODE_FRAMES_END
+#undef ICODE_BP
+#undef ICODE_FLOOR
+#undef ICODE_SET_FLOOR
+#undef ICODE_FRAME
+#undef ICODE_PUSH_FRAME
+#undef ICODE_POP_FRAME
+#undef ICODE_FROM
 #undef ICODE_LOCALS
 #undef ICODE_LEAVE
 #undef ICODE_FAIL
