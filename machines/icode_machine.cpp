@@ -297,8 +297,10 @@ void measure_runs(IcodeProgram& p, std::size_t count) {
 
 // How the interpreter goes from one instruction to the next: by runs of
 // records counted at once, counted one by one, or not at all (one: it
-// executes the instruction at the pc and returns).
-enum class Pace : std::uint8_t { runs, counted, one };
+// executes the instruction at the pc and returns; one_call: the same for a
+// call or a return, which `one` hands on, so that the operations that need
+// the most registers keep them out of the others' way).
+enum class Pace : std::uint8_t { runs, counted, one, one_call };
 
 template <bool Trace, Pace Go>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
@@ -443,10 +445,10 @@ void trim(std::string* change) {
 
 // The end of an instruction executed alone: what it leaves in locals (the
 // record, the stack's top) back in the state, and its step counted.
-[[gnu::always_inline]] inline Event leave_one(IcodeState& s, const IcodeInstruction* in,
-                                              const IcodeInstruction* records, const std::int32_t* top) {
+[[gnu::always_inline]] inline Event leave_one(IcodeState& s, const IcodeInstruction* in, std::int32_t record,
+                                              const std::int32_t* top) {
     s.pc = in->pos;
-    s.record = static_cast<std::int32_t>(in - records);
+    s.record = record;
     s.depth = static_cast<std::size_t>(top - s.stack_words.data());
     ++s.steps;
     return Event::none;
@@ -509,7 +511,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     };
     static_assert(std::size(labels) ==
                   static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
-    constexpr bool one = Go == Pace::one;
+    constexpr bool one = Go == Pace::one || Go == Pace::one_call;
     if (Go == Pace::runs && table) {  // the loader asks where the code of each operation begins
         *table = labels;
         return Event::none;
@@ -519,6 +521,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // by the interpreter at a budget of one instead.
 #define ICODE_DEFER \
     if constexpr (one) return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr)
+// At the pace of one: a call or a return, executed at the pace of one_call.
+#define ICODE_HAND_ON \
+    if constexpr (Go == Pace::one) return interpret<false, Pace::one_call>(p, state, 1, nullptr, nullptr)
     IcodeState& s = *state;
     const IcodeInstruction* const records = p.records.data();
     // What returns, jumps and calls look at beside the record: in locals
@@ -530,12 +535,10 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_RECORD_AT (one ? p.record_at.data() : record_at_)
 #define ICODE_POSITIONS (one ? static_cast<std::uint32_t>(p.record_at.size()) : positions_)
 #define ICODE_RECORD_COUNT (one ? static_cast<std::uint32_t>(p.records.size()) : record_count_)
-    std::int32_t* const mem = s.memory.data();
+    std::int32_t* const mem_ = one ? nullptr : s.memory.data();
+#define ICODE_MEMORY (one ? s.memory.data() : mem_)
     const std::size_t room = p.push_room;
-    if constexpr (one) {  // the room that running makes first
-        if (s.depth + room > s.stack_words.size()) [[unlikely]]
-            return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);
-    } else {
+    if constexpr (!one) {  // at the pace of one, each push checks its word instead
         if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
         if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
     }
@@ -552,7 +555,6 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     } while (false)
     // top <= limit on landing
     std::int32_t* limit = one ? nullptr : s.stack_words.data() + (s.stack_words.size() - room);
-#define ICODE_LIMIT (one ? s.stack_words.data() + (s.stack_words.size() - room) : limit)
     std::int32_t bp_ = one ? 0 : s.bp;
 #define ICODE_BP (one ? s.bp : bp_)
     IcodeFrame* frame_ = one ? nullptr : s.frame_rows.data() + s.frame_count;  // where the next call's row goes
@@ -564,6 +566,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     } while (false)
 #define ICODE_POP_FRAME (one ? s.frame_rows.data()[--s.frame_count] : *--frame_)
     IcodeFrame* frames_end = one ? nullptr : s.frame_rows.data() + s.frame_rows.size();
+    std::int32_t at_record = one ? s.record : 0;  // at the pace of one: the index of `in`
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
 #define ICODE_FROM(IN)                                     \
@@ -613,11 +616,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_ROOM                                                                     \
     do {                                                                               \
         if constexpr (one) {                                                           \
-            if (top > ICODE_LIMIT) [[unlikely]] { /* the instruction is done */        \
-                store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records))); \
-                grow(s, s.depth, room);                                                \
-                return Event::none;                                                    \
-            }                                                                          \
+            /* the next run makes its room when it starts */                          \
         } else if (top > limit) [[unlikely]] {                                         \
             const auto used = static_cast<std::size_t>(top - s.stack_words.data());    \
             const auto below = static_cast<std::size_t>(floor_ - s.stack_words.data()); \
@@ -630,7 +629,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_NEXT                                          \
     do {                                                    \
         if constexpr (one) {                                \
-            return leave_one(s, in, records, top);          \
+            return leave_one(s, in, static_cast<std::int32_t>(in - records), top); \
         } else if constexpr (Go == Pace::counted) {         \
             if (--left < 0) [[unlikely]] goto spent;        \
             goto* labels[static_cast<int>(in->op)];         \
@@ -640,13 +639,23 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             goto* in->go;                                   \
         }                                                   \
     } while (false)
-#define ICODE_STEP_ON                     \
-    do {                                  \
-        ++in;                             \
-        if constexpr (Go != Pace::runs)   \
-            ICODE_NEXT;                   \
-        else                              \
-            goto* in->go; /* counted */   \
+#define ICODE_STEP_ON                                    \
+    do {                                                 \
+        ++in;                                            \
+        if constexpr (one)                               \
+            return leave_one(s, in, at_record + 1, top); \
+        else if constexpr (Go != Pace::runs)             \
+            ICODE_NEXT;                                  \
+        else                                             \
+            goto* in->go; /* counted */                  \
+    } while (false)
+// At the pace of one, before an instruction that pushes changes anything:
+// a word free for the push, else the instruction is deferred.
+#define ICODE_WORD_FREE                                                            \
+    do {                                                                           \
+        if constexpr (one)                                                         \
+            if (top >= s.stack_words.data() + s.stack_words.size()) [[unlikely]]   \
+                return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr); \
     } while (false)
 #define ICODE_REFUND /* the rest of the run, counted but not executed */ \
     do {                                                                  \
@@ -670,6 +679,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // needs more frame rows or stores its arguments one by one is deferred.
 #define ICODE_CALL(PUSHES, ONE)                                                                        \
     do {                                                                                               \
+        ICODE_HAND_ON;                                                                                 \
         if constexpr (one)                                                                             \
             if (s.frame_count >= s.frame_rows.size()) [[unlikely]]                                     \
                 return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
@@ -677,7 +687,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if (!Trace && static_cast<std::size_t>(top - ICODE_FLOOR) >= static_cast<std::size_t>(pv) &&   \
             static_cast<std::uint32_t>(ICODE_BP) <= in->bp_most) {                                           \
             top -= pv;                                                                                 \
-            std::int32_t* const args = mem + ICODE_BP + 1;                                                   \
+            std::int32_t* const args = ICODE_MEMORY + ICODE_BP + 1;                                                   \
             if (pv == 1)                                                                               \
                 args[0] = top[0];                                                                      \
             else                                                                                       \
@@ -691,7 +701,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
                 const std::int32_t v = *--top;                                                         \
                 ICODE_CHECK_ADDRESS(a);                                                                \
                 ++s.stats.stores;                                                                      \
-                mem[a] = v;                                                                            \
+                ICODE_MEMORY[a] = v;                                                                            \
                 if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);             \
             }                                                                                          \
         }                                                                                              \
@@ -720,9 +730,11 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // one, a return without a call is deferred before anything changes.
 #define ICODE_RETURN(VALUE, SAVE)                                                                      \
     do {                                                                                               \
+        ICODE_HAND_ON;                                                                                 \
         if constexpr (one) /* no call to return from, or rows missing */                             \
             if (s.frame_count - 1 >= s.frame_rows.size()) [[unlikely]]                                 \
                 return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
+        ICODE_WORD_FREE; /* for the word it may push */                                                \
         std::int32_t value;                                                                            \
         if constexpr (VALUE) {                                                                         \
             ICODE_NEED(1);                                                                             \
@@ -736,7 +748,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if constexpr (SAVE) {                                                                          \
             ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(ICODE_BP));                                       \
             ++s.stats.loads;                                                                           \
-            to = mem[ICODE_BP];                                                                              \
+            to = ICODE_MEMORY[ICODE_BP];                                                                              \
             s.rads = to;                                                                               \
             if constexpr (Trace) *change += format("rads=%d ", s.rads);                                \
         } else {                                                                                       \
@@ -773,7 +785,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         const auto a_ = static_cast<std::uint32_t>(ADDRESS);            \
         ICODE_CHECK_ADDRESS(a_);                                        \
         ++s.stats.loads;                                                \
-        ICODE_PUSH(mem[a_]);                                            \
+        ICODE_PUSH(ICODE_MEMORY[a_]);                                            \
         ICODE_STEP_ON;                                                  \
     } while (false)
 // A Func: bp up by the frame; where the function calls others, rads kept
@@ -792,7 +804,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if constexpr (Trace) *change += format("bp=%d ", up_);                    \
         if constexpr (SAVE) {                                                     \
             ++s.stats.stores;                                                     \
-            mem[up_] = s.rads;                                                    \
+            ICODE_MEMORY[up_] = s.rads;                                                    \
             if constexpr (Trace) trace_store(change, up_, s.rads);                \
         }                                                                         \
         ICODE_STEP_ON;                                                            \
@@ -810,8 +822,8 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if constexpr (Trace) *change += format("push %d ", top[-1]);         \
         ICODE_STEP_ON;                                                       \
     }                                                                        \
-    lit_##NAME: {                                                            \
-        if (top <= ICODE_FLOOR) goto lit;                                    \
+    lit_##NAME: { /* never at the pace of one, which goes by IcodeOp */     \
+        if (one || top <= ICODE_FLOOR) goto lit;                             \
         top[-1] = operate<IcodeOp::NAME>(top[-1], in->a);                    \
         in += 2;                                                             \
         goto* in->go;                                                        \
@@ -825,6 +837,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             return Event::error;
         }
         in = records + ICODE_RECORD_AT[pc];
+        at_record = ICODE_RECORD_AT[pc];
     }
     if constexpr (one) goto* labels[static_cast<int>(in->op)];
     ICODE_NEXT;
@@ -849,17 +862,22 @@ spent:
     ICODE_LEAVE(Event::none);
 
 lit:
+    ICODE_WORD_FREE;
     ICODE_PUSH(in->a);
     ICODE_STEP_ON;
 lval:
+    ICODE_WORD_FREE;
     ICODE_PUSH(sub_wrapped(ICODE_BP, in->a));
     ICODE_STEP_ON;
 lvalg:
+    ICODE_WORD_FREE;
     ICODE_PUSH(base::globals_start + in->a);
     ICODE_STEP_ON;
 rval:
+    ICODE_WORD_FREE;
     ICODE_LOAD(sub_wrapped(ICODE_BP, in->a));
 rvalg:
+    ICODE_WORD_FREE;
     ICODE_LOAD(base::globals_start + in->a);
 fetch:
     ICODE_NEED(1);
@@ -872,7 +890,7 @@ set: {
     top -= 2;
     ICODE_CHECK_ADDRESS(x);
     ++s.stats.stores;
-    mem[x] = y;
+    ICODE_MEMORY[x] = y;
     if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(x), y);
     top = ICODE_FLOOR;
     ICODE_STEP_ON;
@@ -972,8 +990,8 @@ fell_off:
 #undef ICODE_RECORD_AT
 #undef ICODE_POSITIONS
 #undef ICODE_RECORD_COUNT
-#undef ICODE_LIMIT
 #undef ICODE_BP
+#undef ICODE_MEMORY
 #undef ICODE_FLOOR
 #undef ICODE_SET_FLOOR
 #undef ICODE_FRAME
@@ -984,6 +1002,7 @@ fell_off:
 #undef ICODE_LEAVE
 #undef ICODE_FAIL
 #undef ICODE_DEFER
+#undef ICODE_HAND_ON
 #undef ICODE_NEED
 #undef ICODE_CHECK_ADDRESS
 #undef ICODE_PUSH
@@ -991,6 +1010,7 @@ fell_off:
 #undef ICODE_NEXT
 #undef ICODE_STEP_ON
 #undef ICODE_REFUND
+#undef ICODE_WORD_FREE
 #undef ICODE_JUMP
 #undef ICODE_OPERATOR
 #undef ICODE_LOAD
