@@ -68,7 +68,8 @@ struct Session::Impl {
           icode(opt.snapshot_interval, opt.history_cap) {
         load_track(t3, input);
         load_track(icode, input);
-        t3.step_limit = icode.step_limit = options.step_limit;
+        t3.set_step_limit(options.step_limit);
+        icode.set_step_limit(options.step_limit);
         t3.reset();
         icode.reset();
         find_drives();
@@ -279,9 +280,10 @@ struct Session::Impl {
     // A step of one instruction started and done in one go.
     bool step_now(Drive d) {
         if (leg_count != 0 || stepping()) [[unlikely]] cancel();
-        driven = static_cast<Drive>(static_cast<std::size_t>(d) % drive_rows.size());
-        job_control = Control::step;
-        return tick_driven(step_plans[static_cast<std::size_t>(driven)]);
+        const auto row = static_cast<std::size_t>(d) % drive_rows.size();
+        const StepPlan plan = step_plans[row];
+        if (plan == StepPlan::rows) driven = static_cast<Drive>(row);  // what tick_rows moves
+        return tick_driven(plan);
     }
 
     // One tick of each machine the plan moves; whether one of them can go
@@ -578,7 +580,8 @@ const std::vector<int>& Session::breakpoints() const { return impl_->breakpoints
 void Session::set_step_limit(std::uint64_t limit) {
     cancel();
     impl_->options.step_limit = limit;
-    impl_->t3.step_limit = impl_->icode.step_limit = limit;
+    impl_->t3.set_step_limit(limit);
+    impl_->icode.set_step_limit(limit);
     impl_->t3.reset();
     impl_->icode.reset();
 }
