@@ -494,7 +494,12 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 // one, each instruction counted as it starts. At the pace of one, the same
 // bodies execute the one instruction at the pc: the budget is one, counted
 // at the start, and where an instruction would go on to the next one it
-// returns.
+// returns. There the floor, the frame rows, bp, memory and the last jump are
+// used in the state where they stand (only the record and the stack's top
+// are in locals, put back as the index after the record's and the depth), a
+// push checks its one word of room (the next run makes the room of its own),
+// and a call or a return goes on at the pace of one_call, so that the others
+// need few registers and none saved.
 template <bool Trace, Pace Go>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table) {

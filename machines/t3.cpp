@@ -648,7 +648,8 @@ enum class Pace : std::uint8_t { runs, one };
 // label addresses in T3Op order; an instruction that ends the run returns
 // its event. At the pace of one the same bodies execute one instruction,
 // T3_NEXT returning where it would go on: the budget is one, counted at
-// the start. There an instruction that prints or fails, before it has
+// the start. There the flags are used in the state where they stand, only
+// the pc goes back, and an instruction that prints or fails, before it has
 // changed anything, hands itself to the interpreter at a budget of one
 // (T3_DEFER), so that the single step calls nothing else and keeps all it
 // needs in registers that need no saving.
