@@ -673,14 +673,20 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
     std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
 
+    // The table of label addresses in T3Op order; at the pace of one a
+    // switch on the operation instead, which needs no label's address.
 #define T3_PLAIN_FORM(NAME) &&NAME,
 #define T3_REGISTER_FORM(NAME, IMM) &&NAME,
 #define T3_IMMEDIATE_FORM(NAME, IMM) &&IMM,
 #define T3_JUMP_FORM(NAME) &&jmp_##NAME,
-    static constexpr void* labels[] = {
-        T3_MEMORY_OPERATIONS(T3_PLAIN_FORM) T3_ALU_OPERATIONS(T3_REGISTER_FORM) T3_ALU_OPERATIONS(T3_IMMEDIATE_FORM)
-        T3_CONDITIONS(T3_JUMP_FORM) T3_OTHER_OPERATIONS(T3_PLAIN_FORM)};
-    static_assert(std::size(labels) == static_cast<std::size_t>(T3Op::past_end) + 1);
+    const void* const* labels = nullptr;
+    if constexpr (!one) {
+        static constexpr const void* table[] = {
+            T3_MEMORY_OPERATIONS(T3_PLAIN_FORM) T3_ALU_OPERATIONS(T3_REGISTER_FORM)
+            T3_ALU_OPERATIONS(T3_IMMEDIATE_FORM) T3_CONDITIONS(T3_JUMP_FORM) T3_OTHER_OPERATIONS(T3_PLAIN_FORM)};
+        static_assert(std::size(table) == static_cast<std::size_t>(T3Op::past_end) + 1);
+        labels = table;
+    }
 #undef T3_PLAIN_FORM
 #undef T3_REGISTER_FORM
 #undef T3_IMMEDIATE_FORM
@@ -754,7 +760,25 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
         }                                                          \
         T3_NEXT;
 
-    if constexpr (one) goto* labels[static_cast<int>(in->op)];
+#define T3_PLAIN_CASE(NAME) \
+    case T3Op::NAME: goto NAME;
+#define T3_REGISTER_CASE(NAME, IMM) \
+    case T3Op::NAME: goto NAME;
+#define T3_IMMEDIATE_CASE(NAME, IMM) \
+    case T3Op::IMM: goto IMM;
+#define T3_JUMP_CASE(NAME) \
+    case T3Op::jmp_##NAME: goto jmp_##NAME;
+    if constexpr (one) {
+        switch (in->op) {
+            T3_MEMORY_OPERATIONS(T3_PLAIN_CASE) T3_ALU_OPERATIONS(T3_REGISTER_CASE)
+            T3_ALU_OPERATIONS(T3_IMMEDIATE_CASE) T3_CONDITIONS(T3_JUMP_CASE) T3_OTHER_OPERATIONS(T3_PLAIN_CASE)
+        }
+        __builtin_unreachable();  // a record holds one of them
+    }
+#undef T3_PLAIN_CASE
+#undef T3_REGISTER_CASE
+#undef T3_IMMEDIATE_CASE
+#undef T3_JUMP_CASE
     T3_NEXT;
 
 spent:
