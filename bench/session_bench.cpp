@@ -10,8 +10,10 @@
 //   session_bench N MODE MACHINE one pass for callgrind: MODE is load (the
 //                                compile only), run (the run loop), bare (the
 //                                machine's step once per instruction), step (the
-//                                single-step path) or session (one `run`
-//                                control of the session); MACHINE is t3 or icode
+//                                single-step path, one call per control),
+//                                control (the same by start and advance) or
+//                                session (one `run` control of the session);
+//                                MACHINE is t3 or icode
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -78,8 +80,19 @@ std::uint64_t bare_steps(const machines::SessionInput& in, Machine m) {
     return s.steps;
 }
 
-// The single-step path: one control of one instruction per instruction.
+// The single-step path: one control of one instruction per instruction,
+// one call each (Session::step_once), as the page's worker steps.
 std::uint64_t single_steps(const machines::SessionInput& in, Machine m) {
+    machines::Session s(in);
+    const machines::Drive drive = m == Machine::t3 ? machines::Drive::t3 : machines::Drive::icode;
+    while (s.step_once(drive)) {
+    }
+    return s.steps(m);
+}
+
+// The same control as three calls: the status, a `step` started, advanced
+// by one.
+std::uint64_t control_steps(const machines::SessionInput& in, Machine m) {
     machines::Session s(in);
     const machines::Request step{.control = machines::Control::step,
                                  .drive = m == Machine::t3 ? machines::Drive::t3 : machines::Drive::icode};
@@ -134,6 +147,7 @@ int main(int argc, char** argv) {
         std::uint64_t count = 0;
         if (std::strcmp(argv[2], "run") == 0) count = run_loop(in, m);
         else if (std::strcmp(argv[2], "step") == 0) count = single_steps(in, m);
+        else if (std::strcmp(argv[2], "control") == 0) count = control_steps(in, m);
         else if (std::strcmp(argv[2], "session") == 0) count = session_run(in, m);
         else if (std::strcmp(argv[2], "bare") == 0) count = bare_steps(in, m);
         std::printf("%llu\n", static_cast<unsigned long long>(count));

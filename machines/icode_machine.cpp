@@ -297,8 +297,10 @@ void measure_runs(IcodeProgram& p, std::size_t count) {
 
 // How the interpreter goes from one instruction to the next: by runs of
 // records counted at once, counted one by one, or not at all (one: it
-// executes the instruction at the pc and returns).
-enum class Pace : std::uint8_t { runs, counted, one };
+// executes the instruction at the pc and returns; one_call: the same for a
+// call or a return, which `one` hands on, so that the operations that need
+// the most registers keep them out of the others' way).
+enum class Pace : std::uint8_t { runs, counted, one, one_call };
 
 template <bool Trace, Pace Go>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
@@ -441,6 +443,17 @@ void trim(std::string* change) {
     return e;
 }
 
+// The end of an instruction executed alone: what it leaves in locals (the
+// record, the stack's top) back in the state, and its step counted.
+[[gnu::always_inline]] inline Event leave_one(IcodeState& s, const IcodeInstruction* in, std::int32_t record,
+                                              const std::int32_t* top) {
+    s.pc = in->pos;
+    s.record = record;
+    s.depth = static_cast<std::size_t>(top - s.stack_words.data());
+    ++s.steps;
+    return Event::none;
+}
+
 // Doubles the room of the operand stack until `room` words are free above
 // its `used` ones; the new place of its words.
 [[gnu::noinline]] std::int32_t* grow(IcodeState& s, std::size_t used, std::size_t room) {
@@ -481,7 +494,12 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 // one, each instruction counted as it starts. At the pace of one, the same
 // bodies execute the one instruction at the pc: the budget is one, counted
 // at the start, and where an instruction would go on to the next one it
-// returns.
+// returns. There the floor, the frame rows, bp, memory and the last jump are
+// used in the state where they stand (only the record and the stack's top
+// are in locals, put back as the index after the record's and the depth), a
+// push checks its one word of room (the next run makes the room of its own),
+// and a call or a return goes on at the pace of one_call, so that the others
+// need few registers and none saved.
 template <bool Trace, Pace Go>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table) {
@@ -498,7 +516,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     };
     static_assert(std::size(labels) ==
                   static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
-    constexpr bool one = Go == Pace::one;
+    constexpr bool one = Go == Pace::one || Go == Pace::one_call;
     if (Go == Pace::runs && table) {  // the loader asks where the code of each operation begins
         *table = labels;
         return Event::none;
@@ -508,6 +526,9 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // by the interpreter at a budget of one instead.
 #define ICODE_DEFER \
     if constexpr (one) return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr)
+// At the pace of one: a call or a return, executed at the pace of one_call.
+#define ICODE_HAND_ON \
+    if constexpr (Go == Pace::one) return interpret<false, Pace::one_call>(p, state, 1, nullptr, nullptr)
     IcodeState& s = *state;
     const IcodeInstruction* const records = p.records.data();
     // What returns, jumps and calls look at beside the record: in locals
@@ -519,26 +540,45 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_RECORD_AT (one ? p.record_at.data() : record_at_)
 #define ICODE_POSITIONS (one ? static_cast<std::uint32_t>(p.record_at.size()) : positions_)
 #define ICODE_RECORD_COUNT (one ? static_cast<std::uint32_t>(p.records.size()) : record_count_)
-    std::int32_t* const mem = s.memory.data();
+    std::int32_t* const mem_ = one ? nullptr : s.memory.data();
+#define ICODE_MEMORY (one ? s.memory.data() : mem_)
     const std::size_t room = p.push_room;
-    if constexpr (one) {  // the room that running makes first
-        if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room ||
-            s.frame_rows.size() < s.frame_count) [[unlikely]]
-            return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);
+    if constexpr (!one) {  // at the pace of one, each push checks its word instead
+        if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
+        if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
     }
-    if (s.stack_words.size() < s.depth || s.stack_words.size() - s.depth < room) grow(s, s.depth, room);
     std::int32_t* top = s.stack_words.data() + s.depth;
-    std::int32_t* floor = s.stack_words.data() + s.base;
+    // At the pace of one the floor, the frame rows, bp and the last jump
+    // are used where they stand in the state, so that an instruction reads
+    // and writes only what it uses; running, they live in locals.
+    std::int32_t* floor_ = one ? nullptr : s.stack_words.data() + s.base;
+#define ICODE_FLOOR (one ? s.stack_words.data() + s.base : floor_)
+#define ICODE_SET_FLOOR(P)                                                            \
+    do {                                                                             \
+        if constexpr (one) s.base = static_cast<std::size_t>((P) - s.stack_words.data()); \
+        else floor_ = (P);                                                           \
+    } while (false)
     // top <= limit on landing
     std::int32_t* limit = one ? nullptr : s.stack_words.data() + (s.stack_words.size() - room);
-#define ICODE_LIMIT (one ? s.stack_words.data() + (s.stack_words.size() - room) : limit)
-    std::int32_t bp = s.bp;
-    if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
-    IcodeFrame* frame = s.frame_rows.data() + s.frame_count;  // where the next call's row goes
+    std::int32_t bp_ = one ? 0 : s.bp;
+#define ICODE_BP (one ? s.bp : bp_)
+    IcodeFrame* frame_ = one ? nullptr : s.frame_rows.data() + s.frame_count;  // where the next call's row goes
+#define ICODE_FRAME (one ? s.frame_rows.data() + s.frame_count : frame_)
+#define ICODE_PUSH_FRAME(ROW)                                      \
+    do {                                                           \
+        if constexpr (one) s.frame_rows.data()[s.frame_count++] = (ROW); \
+        else *frame_++ = (ROW);                                    \
+    } while (false)
+#define ICODE_POP_FRAME (one ? s.frame_rows.data()[--s.frame_count] : *--frame_)
     IcodeFrame* frames_end = one ? nullptr : s.frame_rows.data() + s.frame_rows.size();
-#define ICODE_FRAMES_END (one ? s.frame_rows.data() + s.frame_rows.size() : frames_end)
+    std::int32_t at_record = one ? s.record : 0;  // at the pace of one: the index of `in`
     const IcodeInstruction* in = records + std::max(s.record, 0);
     const IcodeInstruction* from = nullptr;  // the last instruction that jumped, when it jumps here
+#define ICODE_FROM(IN)                                     \
+    do {                                                   \
+        if constexpr (one) s.jumped_from = (IN)->pos;      \
+        else from = (IN);                                  \
+    } while (false)
     const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
     std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
@@ -549,10 +589,10 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_PC (in->pos)
 #define ICODE_LOCALS(PC, RECORD)                                                                   \
     IcodeLocals {                                                                                  \
-        PC, RECORD, bp, from ? from->pos : s.jumped_from,                                          \
+        PC, RECORD, ICODE_BP, from ? from->pos : s.jumped_from,                                          \
             static_cast<std::size_t>(top - s.stack_words.data()),                                  \
-            static_cast<std::size_t>(floor - s.stack_words.data()),                                \
-            static_cast<std::size_t>(frame - s.frame_rows.data()),                                 \
+            static_cast<std::size_t>(ICODE_FLOOR - s.stack_words.data()),                          \
+            static_cast<std::size_t>(ICODE_FRAME - s.frame_rows.data()),                           \
             static_cast<std::uint64_t>(budget_steps - left)                                        \
     }
 #define ICODE_LEAVE(EVENT) \
@@ -568,7 +608,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         return Event::error;                                                          \
     } while (false)
 #define ICODE_NEED(N) \
-    if ((N) == 1 ? top <= floor : top < floor + (N)) [[unlikely]] ICODE_FAIL(status_stack_empty, "pop from an empty stack")
+    if ((N) == 1 ? top <= ICODE_FLOOR : top < ICODE_FLOOR + (N)) [[unlikely]] ICODE_FAIL(status_stack_empty, "pop from an empty stack")
 #define ICODE_CHECK_ADDRESS(A)                                                   \
     if ((A) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]]     \
     ICODE_FAIL(status_bad_address, address_message(static_cast<std::int32_t>(A)))
@@ -581,24 +621,20 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_ROOM                                                                     \
     do {                                                                               \
         if constexpr (one) {                                                           \
-            if (top > ICODE_LIMIT) [[unlikely]] { /* the instruction is done */        \
-                store(s, ICODE_LOCALS(ICODE_PC, static_cast<std::int32_t>(in - records))); \
-                grow(s, s.depth, room);                                                \
-                return Event::none;                                                    \
-            }                                                                          \
+            /* the next run makes its room when it starts */                          \
         } else if (top > limit) [[unlikely]] {                                         \
             const auto used = static_cast<std::size_t>(top - s.stack_words.data());    \
-            const auto below = static_cast<std::size_t>(floor - s.stack_words.data()); \
+            const auto below = static_cast<std::size_t>(floor_ - s.stack_words.data()); \
             std::int32_t* words = grow(s, used, room);                                 \
             top = words + used;                                                        \
-            floor = words + below;                                                     \
+            floor_ = words + below;                                                    \
             limit = words + (s.stack_words.size() - room);                             \
         }                                                                              \
     } while (false)
 #define ICODE_NEXT                                          \
     do {                                                    \
         if constexpr (one) {                                \
-            ICODE_LEAVE(Event::none);                       \
+            return leave_one(s, in, static_cast<std::int32_t>(in - records), top); \
         } else if constexpr (Go == Pace::counted) {         \
             if (--left < 0) [[unlikely]] goto spent;        \
             goto* labels[static_cast<int>(in->op)];         \
@@ -608,13 +644,23 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             goto* in->go;                                   \
         }                                                   \
     } while (false)
-#define ICODE_STEP_ON                     \
-    do {                                  \
-        ++in;                             \
-        if constexpr (Go != Pace::runs)   \
-            ICODE_NEXT;                   \
-        else                              \
-            goto* in->go; /* counted */   \
+#define ICODE_STEP_ON                                    \
+    do {                                                 \
+        ++in;                                            \
+        if constexpr (one)                               \
+            return leave_one(s, in, at_record + 1, top); \
+        else if constexpr (Go != Pace::runs)             \
+            ICODE_NEXT;                                  \
+        else                                             \
+            goto* in->go; /* counted */                  \
+    } while (false)
+// At the pace of one, before an instruction that pushes changes anything:
+// a word free for the push, else the instruction is deferred.
+#define ICODE_WORD_FREE                                                            \
+    do {                                                                           \
+        if constexpr (one)                                                         \
+            if (top >= s.stack_words.data() + s.stack_words.size()) [[unlikely]]   \
+                return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr); \
     } while (false)
 #define ICODE_REFUND /* the rest of the run, counted but not executed */ \
     do {                                                                  \
@@ -623,7 +669,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_JUMP                                                \
     do {                                                          \
         if constexpr (Trace) *change += format("-> %d ", in->a);  \
-        from = in;                                                \
+        ICODE_FROM(in);                                           \
         in = moved(in, in->link);                                 \
         ICODE_ROOM;                                               \
     } while (false)
@@ -638,14 +684,15 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // needs more frame rows or stores its arguments one by one is deferred.
 #define ICODE_CALL(PUSHES, ONE)                                                                        \
     do {                                                                                               \
+        ICODE_HAND_ON;                                                                                 \
         if constexpr (one)                                                                             \
-            if (frame == ICODE_FRAMES_END) [[unlikely]]                                                \
+            if (s.frame_count >= s.frame_rows.size()) [[unlikely]]                                     \
                 return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
         const std::int32_t pv = (ONE) ? 1 : in->a; /* 0 to 65535 */                                    \
-        if (!Trace && static_cast<std::size_t>(top - floor) >= static_cast<std::size_t>(pv) &&         \
-            static_cast<std::uint32_t>(bp) <= in->bp_most) {                                           \
+        if (!Trace && static_cast<std::size_t>(top - ICODE_FLOOR) >= static_cast<std::size_t>(pv) &&   \
+            static_cast<std::uint32_t>(ICODE_BP) <= in->bp_most) {                                           \
             top -= pv;                                                                                 \
-            std::int32_t* const args = mem + bp + 1;                                                   \
+            std::int32_t* const args = ICODE_MEMORY + ICODE_BP + 1;                                                   \
             if (pv == 1)                                                                               \
                 args[0] = top[0];                                                                      \
             else                                                                                       \
@@ -655,24 +702,25 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             ICODE_DEFER;                                                                               \
             for (std::int32_t j = pv; j >= 1; --j) {                                                   \
                 ICODE_NEED(1);                                                                         \
-                const auto a = static_cast<std::uint32_t>(add_wrapped(bp, j));                         \
+                const auto a = static_cast<std::uint32_t>(add_wrapped(ICODE_BP, j));                         \
                 const std::int32_t v = *--top;                                                         \
                 ICODE_CHECK_ADDRESS(a);                                                                \
                 ++s.stats.stores;                                                                      \
-                mem[a] = v;                                                                            \
+                ICODE_MEMORY[a] = v;                                                                            \
                 if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);             \
             }                                                                                          \
         }                                                                                              \
         ++s.stats.calls;                                                                               \
-        if (frame == frames_end) [[unlikely]] {                                                        \
-            const auto used = static_cast<std::size_t>(frame - s.frame_rows.data());                   \
-            s.frame_rows.resize(std::max<std::size_t>(16, 2 * s.frame_rows.size()));                   \
-            frame = s.frame_rows.data() + used;                                                        \
-            frames_end = s.frame_rows.data() + s.frame_rows.size();                                    \
-        }                                                                                              \
-        *frame++ = IcodeFrame{static_cast<std::size_t>(floor - s.stack_words.data()), in->callee,      \
-                              PUSHES, in->back};                                                       \
-        floor = top;                                                                                   \
+        if constexpr (!one) /* at the pace of one there is a row free */                             \
+            if (frame_ == frames_end) [[unlikely]] {                                                   \
+                const auto used = static_cast<std::size_t>(frame_ - s.frame_rows.data());              \
+                s.frame_rows.resize(std::max<std::size_t>(16, 2 * s.frame_rows.size()));               \
+                frame_ = s.frame_rows.data() + used;                                                   \
+                frames_end = s.frame_rows.data() + s.frame_rows.size();                                \
+            }                                                                                          \
+        ICODE_PUSH_FRAME((IcodeFrame{static_cast<std::size_t>(ICODE_FLOOR - s.stack_words.data()),    \
+                                     in->callee, PUSHES, in->back}));                                  \
+        ICODE_SET_FLOOR(top);                                                                          \
         s.rads = in->rads; /* the position after the Call */                                           \
         if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, in->callee);                  \
         in = moved(in, in->link);                                                                      \
@@ -687,9 +735,11 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // one, a return without a call is deferred before anything changes.
 #define ICODE_RETURN(VALUE, SAVE)                                                                      \
     do {                                                                                               \
-        if constexpr (one)                                                                             \
-            if (frame == s.frame_rows.data()) [[unlikely]]                                             \
+        ICODE_HAND_ON;                                                                                 \
+        if constexpr (one) /* no call to return from, or rows missing */                             \
+            if (s.frame_count - 1 >= s.frame_rows.size()) [[unlikely]]                                 \
                 return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
+        ICODE_WORD_FREE; /* for the word it may push */                                                \
         std::int32_t value;                                                                            \
         if constexpr (VALUE) {                                                                         \
             ICODE_NEED(1);                                                                             \
@@ -701,21 +751,21 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         }                                                                                              \
         std::int32_t to;                                                                               \
         if constexpr (SAVE) {                                                                          \
-            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));                                       \
+            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(ICODE_BP));                                       \
             ++s.stats.loads;                                                                           \
-            to = mem[bp];                                                                              \
+            to = ICODE_MEMORY[ICODE_BP];                                                                              \
             s.rads = to;                                                                               \
             if constexpr (Trace) *change += format("rads=%d ", s.rads);                                \
         } else {                                                                                       \
             to = s.rads;                                                                               \
         }                                                                                              \
-        bp = sub_wrapped(bp, in->a);                                                                   \
-        if constexpr (Trace) *change += format("bp=%d -> %d ", bp, s.rads);                            \
-        if (frame == s.frame_rows.data()) [[unlikely]]                                                 \
+        ICODE_BP = sub_wrapped(ICODE_BP, in->a);                                                                   \
+        if constexpr (Trace) *change += format("bp=%d -> %d ", ICODE_BP, s.rads);                            \
+        if (ICODE_FRAME == s.frame_rows.data()) [[unlikely]]                                           \
             ICODE_FAIL(status_bad_jump, "return without a call");                                      \
-        const IcodeFrame& row = *--frame;                                                              \
-        top = floor;                                                                                   \
-        floor = s.stack_words.data() + row.saved_base;                                                 \
+        const IcodeFrame& row = ICODE_POP_FRAME;                                                       \
+        top = ICODE_FLOOR;                                                                             \
+        ICODE_SET_FLOOR(s.stack_words.data() + row.saved_base);                                        \
         if constexpr (Trace) {                                                                         \
             if (row.pushes) ICODE_PUSH(value);                                                         \
         } else {                                                                                       \
@@ -723,7 +773,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             top += row.pushes;                                                                         \
         }                                                                                              \
         const auto back = static_cast<std::uint32_t>(row.back);                                        \
-        from = in;                                                                                     \
+        ICODE_FROM(in);                                                                                \
         if (back < ICODE_RECORD_COUNT && records[back].pos == to) [[likely]] {                         \
             in = records + back; /* back after the Call */                                             \
         } else {                                                                                       \
@@ -740,22 +790,29 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         const auto a_ = static_cast<std::uint32_t>(ADDRESS);            \
         ICODE_CHECK_ADDRESS(a_);                                        \
         ++s.stats.loads;                                                \
-        ICODE_PUSH(mem[a_]);                                            \
+        ICODE_PUSH(ICODE_MEMORY[a_]);                                            \
         ICODE_STEP_ON;                                                  \
     } while (false)
 // A Func: bp up by the frame; where the function calls others, rads kept
 // in the word at bp.
-#define ICODE_FUNC(SAVE)                                                \
-    do {                                                                \
-        bp = add_wrapped(bp, in->a);                                    \
-        if constexpr (Trace) *change += format("bp=%d ", bp);           \
-        if constexpr (SAVE) {                                           \
-            ICODE_CHECK_ADDRESS(static_cast<std::uint32_t>(bp));        \
-            ++s.stats.stores;                                           \
-            mem[bp] = s.rads;                                           \
-            if constexpr (Trace) trace_store(change, bp, s.rads);       \
-        }                                                               \
-        ICODE_STEP_ON;                                                  \
+#define ICODE_FUNC(SAVE)                                                          \
+    do {                                                                          \
+        const std::int32_t up_ = add_wrapped(ICODE_BP, in->a);                    \
+        if constexpr (SAVE) /* at the pace of one, bp unchanged when it fails */  \
+            if (static_cast<std::uint32_t>(up_) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]] { \
+                ICODE_DEFER;                                                      \
+                ICODE_BP = up_;                                                   \
+                if constexpr (Trace) *change += format("bp=%d ", up_);            \
+                ICODE_FAIL(status_bad_address, address_message(up_));            \
+            }                                                                     \
+        ICODE_BP = up_;                                                           \
+        if constexpr (Trace) *change += format("bp=%d ", up_);                    \
+        if constexpr (SAVE) {                                                     \
+            ++s.stats.stores;                                                     \
+            ICODE_MEMORY[up_] = s.rads;                                                    \
+            if constexpr (Trace) trace_store(change, up_, s.rads);                \
+        }                                                                         \
+        ICODE_STEP_ON;                                                            \
     } while (false)
 // An operator in its two forms: on the two top words; and with the Lit
 // before it, on the top word and the Lit's operand, without the push and
@@ -770,8 +827,8 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if constexpr (Trace) *change += format("push %d ", top[-1]);         \
         ICODE_STEP_ON;                                                       \
     }                                                                        \
-    lit_##NAME: {                                                            \
-        if (top <= floor) goto lit;                                          \
+    lit_##NAME: { /* never at the pace of one, which goes by IcodeOp */     \
+        if (one || top <= ICODE_FLOOR) goto lit;                             \
         top[-1] = operate<IcodeOp::NAME>(top[-1], in->a);                    \
         in += 2;                                                             \
         goto* in->go;                                                        \
@@ -785,6 +842,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             return Event::error;
         }
         in = records + ICODE_RECORD_AT[pc];
+        at_record = ICODE_RECORD_AT[pc];
     }
     if constexpr (one) goto* labels[static_cast<int>(in->op)];
     ICODE_NEXT;
@@ -809,17 +867,22 @@ spent:
     ICODE_LEAVE(Event::none);
 
 lit:
+    ICODE_WORD_FREE;
     ICODE_PUSH(in->a);
     ICODE_STEP_ON;
 lval:
-    ICODE_PUSH(sub_wrapped(bp, in->a));
+    ICODE_WORD_FREE;
+    ICODE_PUSH(sub_wrapped(ICODE_BP, in->a));
     ICODE_STEP_ON;
 lvalg:
+    ICODE_WORD_FREE;
     ICODE_PUSH(base::globals_start + in->a);
     ICODE_STEP_ON;
 rval:
-    ICODE_LOAD(sub_wrapped(bp, in->a));
+    ICODE_WORD_FREE;
+    ICODE_LOAD(sub_wrapped(ICODE_BP, in->a));
 rvalg:
+    ICODE_WORD_FREE;
     ICODE_LOAD(base::globals_start + in->a);
 fetch:
     ICODE_NEED(1);
@@ -832,9 +895,9 @@ set: {
     top -= 2;
     ICODE_CHECK_ADDRESS(x);
     ++s.stats.stores;
-    mem[x] = y;
+    ICODE_MEMORY[x] = y;
     if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(x), y);
-    top = floor;
+    top = ICODE_FLOOR;
     ICODE_STEP_ON;
 }
 jmp:
@@ -932,12 +995,19 @@ fell_off:
 #undef ICODE_RECORD_AT
 #undef ICODE_POSITIONS
 #undef ICODE_RECORD_COUNT
-#undef ICODE_LIMIT
-#undef ICODE_FRAMES_END
+#undef ICODE_BP
+#undef ICODE_MEMORY
+#undef ICODE_FLOOR
+#undef ICODE_SET_FLOOR
+#undef ICODE_FRAME
+#undef ICODE_PUSH_FRAME
+#undef ICODE_POP_FRAME
+#undef ICODE_FROM
 #undef ICODE_LOCALS
 #undef ICODE_LEAVE
 #undef ICODE_FAIL
 #undef ICODE_DEFER
+#undef ICODE_HAND_ON
 #undef ICODE_NEED
 #undef ICODE_CHECK_ADDRESS
 #undef ICODE_PUSH
@@ -945,6 +1015,7 @@ fell_off:
 #undef ICODE_NEXT
 #undef ICODE_STEP_ON
 #undef ICODE_REFUND
+#undef ICODE_WORD_FREE
 #undef ICODE_JUMP
 #undef ICODE_OPERATOR
 #undef ICODE_LOAD

@@ -68,7 +68,8 @@ struct Session::Impl {
           icode(opt.snapshot_interval, opt.history_cap) {
         load_track(t3, input);
         load_track(icode, input);
-        t3.step_limit = icode.step_limit = options.step_limit;
+        t3.set_step_limit(options.step_limit);
+        icode.set_step_limit(options.step_limit);
         t3.reset();
         icode.reset();
         find_drives();
@@ -267,27 +268,43 @@ struct Session::Impl {
         return advance_legs(budget);
     }
 
-    // A step of one instruction on each machine it drives.
+    // The step of one instruction under way, by the next advance().
     Progress step_once(std::uint64_t budget) {
         if (budget == 0) return Progress::running;
         const StepPlan plan = step_plan;
         step_plan = StepPlan::none;
-        switch (plan) {
-        case StepPlan::t3:  // one machine: it alone is followed
-            t3.tick();
-            following = Following::t3;
-            return Progress::done;
-        case StepPlan::icode:
-            icode.tick();
-            following = Following::icode;
-            return Progress::done;
-        case StepPlan::none:
-        case StepPlan::rows: break;
-        }
-        const Machines& ms = driven_machines(driven);
-        for (std::size_t i = 0; i < ms.count; ++i) with(ms.rows[i], [](auto& t) { t.tick(); });
-        settle_following(ms);
+        tick_driven(plan);
         return Progress::done;
+    }
+
+    // A step of one instruction started and done in one go.
+    bool step_now(Drive d) {
+        if (leg_count != 0 || stepping()) [[unlikely]] cancel();
+        const auto row = static_cast<std::size_t>(d) % drive_rows.size();
+        const StepPlan plan = step_plans[row];
+        if (plan == StepPlan::rows) driven = static_cast<Drive>(row);  // what tick_rows moves
+        return tick_driven(plan);
+    }
+
+    // One tick of each machine the plan moves; whether one of them can go
+    // on. One machine alone is followed.
+    bool tick_driven(StepPlan plan) {
+        if (plan == StepPlan::t3) {
+            following = Following::t3;
+            return t3.tick();
+        }
+        if (plan == StepPlan::icode) {
+            following = Following::icode;
+            return icode.tick();
+        }
+        return tick_rows();
+    }
+    [[gnu::noinline]] bool tick_rows() {
+        const Machines& ms = driven_machines(driven);
+        bool going = false;
+        for (std::size_t i = 0; i < ms.count; ++i) going |= with(ms.rows[i], [](auto& t) { return t.tick(); });
+        settle_following(ms);
+        return going;
     }
 
     Progress advance_legs(std::uint64_t budget) {
@@ -552,6 +569,7 @@ std::uint64_t Session::snapshot_interval(Machine m) const {
 
 void Session::start(const Request& request) { impl_->start(request); }
 Progress Session::advance(std::uint64_t budget) { return impl_->advance(budget); }
+bool Session::step_once(Drive drive) { return impl_->step_now(drive); }
 void Session::cancel() { impl_->cancel(); }
 bool Session::busy() const { return impl_->leg_count != 0 || impl_->stepping(); }
 Following Session::following() const { return impl_->following; }
@@ -562,7 +580,8 @@ const std::vector<int>& Session::breakpoints() const { return impl_->breakpoints
 void Session::set_step_limit(std::uint64_t limit) {
     cancel();
     impl_->options.step_limit = limit;
-    impl_->t3.step_limit = impl_->icode.step_limit = limit;
+    impl_->t3.set_step_limit(limit);
+    impl_->icode.set_step_limit(limit);
     impl_->t3.reset();
     impl_->icode.reset();
 }

@@ -30,6 +30,8 @@
 //       ... replay). busy() tells whether a control is under way.
 //   }
 //   using machines::Machine;
+//   session.step_once(machines::Drive::icode)  // one instruction, in one call:
+//       ... as starting a `step` and advancing it; true while it can go on
 //   session.where(Machine::t3)   -> {tick, step, line, depth, status}
 //   session.line(m), depth(m), frames(m), output(m), status(m), error(m),
 //   stats(m), position(m); session.t3_state() (registers, flags, memory),
@@ -252,6 +254,11 @@ public:
     Progress advance(std::uint64_t budget);        // idle when no control is under way
     void cancel();
     bool busy() const;
+    // One instruction on each machine the drive moves, in one call: the
+    // same as start({.control = Control::step, .drive = drive}) followed by
+    // advance(1). Answers whether one of those machines can still go on
+    // (its status still empty); a page's single step needs no other call.
+    bool step_once(Drive drive);
     Following following() const;
 
     // Breakpoints by source line; they apply from the next control on.

@@ -603,8 +603,19 @@ Event leave(T3State& s, const T3Locals& l, std::string* change, Event e) {
     return e;
 }
 
-// The operations that come in a register form and an immediate form, and
-// the jump conditions, in T3Op order.
+// The end of an instruction executed alone: its pc and its step; the
+// flags are already in the state.
+[[gnu::always_inline]] inline Event leave_one(T3State& s, const T3Instruction* in, const T3Instruction* code) {
+    s.pc = static_cast<std::size_t>(in - code);
+    ++s.steps;
+    return Event::none;
+}
+
+// The operations in T3Op order: the loads and the store, those that come
+// in a register form and an immediate form, the jump conditions, the rest.
+#define T3_MEMORY_OPERATIONS(X) X(ld_imm) X(ld_mem) X(ld_abs) X(st)
+#define T3_OTHER_OPERATIONS(X) \
+    X(jal) X(jr) X(print) X(printch) X(stop) X(undefined_jump) X(undefined_call) X(past_end)
 #define T3_ALU_OPERATIONS(X) \
     X(add, add_imm) X(sub, sub_imm) X(mul, mul_imm) X(div, div_imm) X(and_, and_imm) X(or_, or_imm) X(xor_, xor_imm)
 #define T3_CONDITIONS(X) X(always) X(eq) X(neq) X(lt) X(le) X(gt) X(ge)
@@ -637,7 +648,8 @@ enum class Pace : std::uint8_t { runs, one };
 // label addresses in T3Op order; an instruction that ends the run returns
 // its event. At the pace of one the same bodies execute one instruction,
 // T3_NEXT returning where it would go on: the budget is one, counted at
-// the start. There an instruction that prints or fails, before it has
+// the start. There the flags are used in the state where they stand, only
+// the pc goes back, and an instruction that prints or fails, before it has
 // changed anything, hands itself to the interpreter at a budget of one
 // (T3_DEFER), so that the single step calls nothing else and keeps all it
 // needs in registers that need no saving.
@@ -649,29 +661,40 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
     std::int32_t* const reg = s.reg.data();
     std::int32_t* const mem = s.memory.data();
     const T3Instruction* in = code + s.pc;
-    std::int32_t flag_result = s.flag_result;
-    bool flag_overflow = s.flag_overflow;
+    // the flags: at the pace of one used where they stand in the state,
+    // running kept in locals
+    std::int32_t flag_result_ = one ? 0 : s.flag_result;
+    bool flag_overflow_ = one ? false : s.flag_overflow;
+#define T3_FLAG_RESULT (one ? s.flag_result : flag_result_)
+#define T3_FLAG_OVERFLOW (one ? s.flag_overflow : flag_overflow_)
     // counts down to -1; a budget beyond any run's length is capped; one
     // instruction is counted before it starts
     const auto budget_steps = one ? 1 : static_cast<std::int64_t>(std::min<std::uint64_t>(budget, INT64_MAX));
     std::int64_t left = one ? 0 : budget_steps;
     const std::size_t out_from = s.output.size();
 
+    // The table of label addresses in T3Op order; at the pace of one a
+    // switch on the operation instead, which needs no label's address.
+#define T3_PLAIN_FORM(NAME) &&NAME,
 #define T3_REGISTER_FORM(NAME, IMM) &&NAME,
 #define T3_IMMEDIATE_FORM(NAME, IMM) &&IMM,
 #define T3_JUMP_FORM(NAME) &&jmp_##NAME,
-    static constexpr void* labels[] = {
-        &&ld_imm, &&ld_mem, &&ld_abs, &&st,
-        T3_ALU_OPERATIONS(T3_REGISTER_FORM) T3_ALU_OPERATIONS(T3_IMMEDIATE_FORM) T3_CONDITIONS(T3_JUMP_FORM)
-        &&jal, &&jr, &&print, &&printch, &&stop, &&undefined_jump, &&undefined_call, &&past_end};
-    static_assert(std::size(labels) == static_cast<std::size_t>(T3Op::past_end) + 1);
+    const void* const* labels = nullptr;
+    if constexpr (!one) {
+        static constexpr const void* table[] = {
+            T3_MEMORY_OPERATIONS(T3_PLAIN_FORM) T3_ALU_OPERATIONS(T3_REGISTER_FORM)
+            T3_ALU_OPERATIONS(T3_IMMEDIATE_FORM) T3_CONDITIONS(T3_JUMP_FORM) T3_OTHER_OPERATIONS(T3_PLAIN_FORM)};
+        static_assert(std::size(table) == static_cast<std::size_t>(T3Op::past_end) + 1);
+        labels = table;
+    }
+#undef T3_PLAIN_FORM
 #undef T3_REGISTER_FORM
 #undef T3_IMMEDIATE_FORM
 #undef T3_JUMP_FORM
 
 #define T3_LEAVE(EVENT)                                                                     \
     return leave(s,                                                                         \
-                 T3Locals{static_cast<std::size_t>(in - code), flag_result, flag_overflow, \
+                 T3Locals{static_cast<std::size_t>(in - code), T3_FLAG_RESULT, T3_FLAG_OVERFLOW, \
                           static_cast<std::uint64_t>(budget_steps - left)},                 \
                  change, EVENT)
 #define T3_DEFER if constexpr (one) return interpret<false, Pace::runs>(p, s, 1, nullptr)
@@ -684,7 +707,7 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
 #define T3_NEXT                                      \
     do {                                             \
         if constexpr (one) {                         \
-            T3_LEAVE(Event::none);                   \
+            return leave_one(s, in, code);           \
         } else {                                     \
             if (--left < 0) [[unlikely]] goto spent; \
             goto* labels[static_cast<int>(in->op)];  \
@@ -701,7 +724,7 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
         if constexpr (Trace) trace_jump(change, p, TO); \
         in = code + (TO);                               \
     } while (false)
-#define T3_FLAGS flags_of(flag_result, flag_overflow)
+#define T3_FLAGS flags_of(T3_FLAG_RESULT, T3_FLAG_OVERFLOW)
 // rD = the word at an address.
 #define T3_LOAD(ADDRESS)                                                        \
     do {                                                                        \
@@ -718,9 +741,9 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
         const std::int32_t b_ = (B);                                            \
         if constexpr (AluOp::NAME == AluOp::div)                                \
             if (b_ == 0) T3_FAIL(status_division_by_zero, "division by zero");  \
-        flag_result = compute<AluOp::NAME>(reg[in->ra], b_, flag_overflow);     \
-        T3_SET(in->rd, flag_result);                                            \
-        if constexpr (Trace) trace_flags(change, flag_result, flag_overflow);   \
+        T3_FLAG_RESULT = compute<AluOp::NAME>(reg[in->ra], b_, T3_FLAG_OVERFLOW);     \
+        T3_SET(in->rd, T3_FLAG_RESULT);                                            \
+        if constexpr (Trace) trace_flags(change, T3_FLAG_RESULT, T3_FLAG_OVERFLOW);   \
         ++in;                                                                   \
         T3_NEXT;                                                                \
     }
@@ -737,7 +760,25 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
         }                                                          \
         T3_NEXT;
 
-    if constexpr (one) goto* labels[static_cast<int>(in->op)];
+#define T3_PLAIN_CASE(NAME) \
+    case T3Op::NAME: goto NAME;
+#define T3_REGISTER_CASE(NAME, IMM) \
+    case T3Op::NAME: goto NAME;
+#define T3_IMMEDIATE_CASE(NAME, IMM) \
+    case T3Op::IMM: goto IMM;
+#define T3_JUMP_CASE(NAME) \
+    case T3Op::jmp_##NAME: goto jmp_##NAME;
+    if constexpr (one) {
+        switch (in->op) {
+            T3_MEMORY_OPERATIONS(T3_PLAIN_CASE) T3_ALU_OPERATIONS(T3_REGISTER_CASE)
+            T3_ALU_OPERATIONS(T3_IMMEDIATE_CASE) T3_CONDITIONS(T3_JUMP_CASE) T3_OTHER_OPERATIONS(T3_PLAIN_CASE)
+        }
+        __builtin_unreachable();  // a record holds one of them
+    }
+#undef T3_PLAIN_CASE
+#undef T3_REGISTER_CASE
+#undef T3_IMMEDIATE_CASE
+#undef T3_JUMP_CASE
     T3_NEXT;
 
 spent:
@@ -806,6 +847,8 @@ stop:
 past_end:
     if (budget != 0) ++left;  // nothing was executed
     T3_FAIL(status_bad_jump, "the program runs past its last instruction without a stop");
+#undef T3_FLAG_RESULT
+#undef T3_FLAG_OVERFLOW
 #undef T3_LEAVE
 #undef T3_FAIL
 #undef T3_DEFER
@@ -821,6 +864,8 @@ past_end:
 
 }  // namespace
 
+#undef T3_MEMORY_OPERATIONS
+#undef T3_OTHER_OPERATIONS
 #undef T3_ALU_OPERATIONS
 #undef T3_CONDITIONS
 

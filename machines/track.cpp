@@ -81,6 +81,7 @@ void find_rows(Track<T3Machine>& t3) {
         const T3Op op = code[pc].op;
         t3.pc_rows[pc] = {t3.pc_line[pc], op == T3Op::jal ? PcKind::call : op == T3Op::jr ? PcKind::ret : PcKind::plain};
     }
+    t3.pc_row_count = t3.pc_rows.size();
 }
 
 void find_rows(Track<IcodeMachine>& icode) {
@@ -97,6 +98,7 @@ void find_rows(Track<IcodeMachine>& icode) {
         }
         icode.pc_rows[p] = {icode.pc_line[p], kind};
     }
+    icode.pc_row_count = icode.pc_rows.size();
 }
 
 }  // namespace

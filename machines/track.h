@@ -81,8 +81,15 @@ struct Track {
     std::vector<int> pc_position;  // per pc: its code position, 0 for none
     std::vector<std::uint32_t> pc_run;  // per pc: instructions that may run as one batch, at least 1
     std::vector<PcRow> pc_rows;    // per pc: its line and kind, for the ticks
+    std::size_t pc_row_count = 0;  // pc_rows.size(), read by every tick
     Timeline<State> timeline;
     std::uint64_t step_limit = DEFAULT_STEP_LIMIT;
+    std::uint64_t steps_free = DEFAULT_STEP_LIMIT - 1;  // a step runs while steps <= this
+
+    void set_step_limit(std::uint64_t limit) {
+        step_limit = limit;
+        steps_free = limit - 1;  // wraps to the largest count for no limit (0)
+    }
 
     bool ended() const { return !loaded || state.end != Event::none; }
     std::size_t pc() const { return static_cast<std::size_t>(state.pc); }
@@ -105,16 +112,17 @@ struct Track {
         if (ended()) return false;
         const std::size_t at = pc();
         PcKind kind = PcKind::plain;
-        if (at < pc_rows.size()) [[likely]] {  // every target pc; an icode pc may be any position
-            const PcRow row = pc_rows[at];
+        if (at < pc_row_count) [[likely]] {  // every target pc; an icode pc may be any position
+            const PcRow row = pc_rows.data()[at];
             if (row.line != 0) book.last_line = row.line;
             kind = row.kind;
         }
         const Event e = kind == PcKind::plain ? step() : step_and_book(at, kind);
         ++book.tick;
-        if (e != Event::none && !state.output.empty()) drain();
+        if (e != Event::none) [[unlikely]]  // it printed or the run is over
+            if (!state.output.empty()) drain();
         if (timeline.due(book.tick)) [[unlikely]] timeline.take(state, book);
-        return state.end == Event::none;
+        return e == Event::none || state.end == Event::none;  // none: the run goes on
     }
 
     // Runs at most `most` ticks (at least one), as one batch where the pc's
@@ -173,8 +181,7 @@ private:
     // One step of a run that is not over, through the machine's
     // one-instruction entry unless the step limit is reached.
     [[gnu::always_inline]] Event step() {
-        // step_limit - 1 wraps to the largest count for no limit (0)
-        if (state.steps <= step_limit - 1) [[likely]]
+        if (state.steps <= steps_free) [[likely]]
             return M::step_one(program, state);
         return advance<M, false>(program, state, step_limit, 1, nullptr);
     }

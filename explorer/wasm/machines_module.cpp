@@ -7,7 +7,7 @@
 //     line; the worker starts a control and advances it by budgets.
 //       run_input_begin, run_input_bytes, run_input_ints, run_load
 //       run_load_status, run_load_error, run_pc_count, run_places
-//       run_set_breakpoints, run_start, run_advance, run_cancel
+//       run_set_breakpoints, run_start, run_advance, run_step, run_cancel
 //       run_view, run_output, run_output_size, run_memory, run_where
 //   - numbered jobs that run the same program from the start to its end on
 //     both machines, by budgets too, apart from the session: the run behind
@@ -367,6 +367,15 @@ EMSCRIPTEN_KEEPALIVE void run_start(int control, int drive, int line, double t3_
 EMSCRIPTEN_KEEPALIVE int run_advance(double budget) {
     if (!module.session) return 1;
     return module.session->advance(count_of(budget)) == machines::Progress::running ? 0 : 1;
+}
+
+// A `step` control in one call: one instruction on each machine the drive
+// moves (0 the target, 1 the icode machine, 2 both); 1 when none of them
+// can go on.
+EMSCRIPTEN_KEEPALIVE int run_step(int drive) {
+    if (!module.session) return 1;
+    const machines::Drive d = drive == 0 ? machines::Drive::t3 : drive == 1 ? machines::Drive::icode : machines::Drive::both;
+    return module.session->step_once(d) ? 0 : 1;
 }
 
 EMSCRIPTEN_KEEPALIVE void run_cancel() {

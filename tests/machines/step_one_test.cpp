@@ -4,9 +4,11 @@
 // deep and keep long expressions on the stack (so that the frame rows and
 // the operand stack grow), stepped side by side to the end or to a step
 // limit, the two states are the same after every step (the icode
-// machine's record of the pc included).
+// machine's record of the pc included; of its operand stack the words in
+// use, the room above them being each path's own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,8 +72,8 @@ void expect_same(const IcodeState& a, const IcodeState& b) {
     EXPECT_EQ(a.end, b.end);
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(a.error, b.error);
-    EXPECT_EQ(a.stack_words, b.stack_words);
-    EXPECT_EQ(a.depth, b.depth);
+    ASSERT_EQ(a.depth, b.depth);  // the words in use; the room above them may differ
+    EXPECT_TRUE(std::equal(a.stack().begin(), a.stack().end(), b.stack().begin()));
     EXPECT_EQ(a.base, b.base);
     ASSERT_EQ(a.frame_count, b.frame_count);
     for (std::size_t i = 0; i < a.frame_count; ++i) {

@@ -25,7 +25,7 @@ const MIN_BUDGET = 1024, MAX_BUDGET = 1 << 24;
 
 export function createPump({ api, post, now, defer }) {
   let loaded = false;
-  let control = null;     // {id, started}
+  let control = null;     // {id, started, step: the machines of a step, else null}
   let verdict = null;     // {run, generation}
   let toEnd = null;       // {run, id}
   let budget = 1 << 16;
@@ -78,7 +78,7 @@ export function createPump({ api, post, now, defer }) {
     const t0 = now();
     while ((control || verdict || toEnd) && now() - t0 < SLICE_MS) {
       const s0 = now();
-      if (control && api.advance(budget)) finishControl();
+      if (control && (control.step ? api.step(control.step) : api.advance(budget))) finishControl();
       if (verdict && api.advanceRun(verdict.run, budget)) {
         const results = api.runResults(verdict.run);
         post({ type: 'verdict', generation: verdict.generation, results });
@@ -122,9 +122,11 @@ export function createPump({ api, post, now, defer }) {
         post({ type: 'reply', id: message.id });
         break;
       }
-      control = { id: message.id, started: now() };
+      // a step of one instruction is started and done by one call in the
+      // next slice; the other controls are started here and advanced there
+      control = { id: message.id, started: now(), step: message.op === 'step' ? message.machines : null };
       lastState = now();
-      api.control(message.op, message.machines, message.arg ?? null);
+      if (!control.step) api.control(message.op, message.machines, message.arg ?? null);
       break;
     case 'pause':
       stopControl();

@@ -99,6 +99,11 @@ export function sessionApi(M) {
         op === 'seek' ? ticks('t3') : 0, op === 'seek' ? ticks('icode') : 0);
     },
     advance: budget => M._run_advance(budget) === 1,
+    // A `step` control started and done in one call; true: it is over.
+    step: machines => {
+      M._run_step(driveOf(machines));
+      return true;
+    },
     cancel: () => M._run_cancel(),
 
     // {machines: {t3, icode}, following, transfer}: the state of each
@@ -120,14 +125,10 @@ export function sessionApi(M) {
 
     where: () => json(M._run_where()),
     // For the benchmark: `count` controls of one instruction on one machine,
-    // each started and advanced as the pump does (one budget of a slice);
-    // answers the milliseconds.
+    // each one call as the pump makes it; answers the milliseconds.
     timeSteps(machine, count, now) {
       const t0 = now();
-      for (let i = 0; i < count; ++i) {
-        M._run_start(0, MACHINES[machine], 0, 0, 0);
-        while (M._run_advance(65536) !== 1);
-      }
+      for (let i = 0; i < count; ++i) M._run_step(MACHINES[machine]);
       return now() - t0;
     },
     measure: () => ({ bytes: ['t3', 'icode'].map(name => (loaded[name] ? json(M._run_view(MACHINES[name])).historyBytes : 0)) }),

@@ -20,6 +20,7 @@ function fakeSession({ controlSlices = 3, runSteps = {} } = {}) {
     setBreakpoints: lines => calls.push(['breakpoints', lines]),
     control: (op, machines, arg) => { calls.push(['control', op, machines, arg]); left = controlSlices; },
     advance: () => --left <= 0,
+    step: machines => { calls.push(['step', machines]); return true; },
     cancel: () => calls.push(['cancel']),
     state: () => ({ machines: { t3: { ticks: 0 } }, transfer: [] }),
     where: () => ({ t3: { step: 4 } }),
