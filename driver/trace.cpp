@@ -111,6 +111,14 @@ std::int32_t count_lines(std::string_view text, std::size_t begin, std::size_t e
     return lines;
 }
 
+// An event type's name as a template argument: one object for the whole
+// program, so its address finds its text at once.
+template <std::size_t N>
+struct Type {
+    char name[N];
+    constexpr Type(const char (&text)[N]) { std::copy_n(text, N, name); }
+};
+
 // Where a translation's record holds its assembly: the first byte, the end
 // and the count of lines follow its type, position and opcode.
 constexpr std::size_t asm_field = 3;
@@ -121,13 +129,11 @@ public:
 
     void token(int kind, std::string_view text, int line, int offset, int length) override {
         ++tokens_read_;
-        start("token");
-        put(kind, texts_.of_name(token_name(kind)), texts_.of(text), line, offset, length);
+        record<"token">(kind, texts_.of_name(token_name(kind)), texts_.of(text), line, offset, length);
     }
 
     void enter(const char* rule) override {
-        start("enter");
-        put(texts_.of_name(rule));
+        record<"enter">(texts_.of_name(rule));
         if (std::string_view(rule) == "parse_function_definition") {
             trace_.functions.push_back(TraceFunction{});
             in_definition_ = true;
@@ -136,47 +142,40 @@ public:
     }
 
     void leave(const char* rule) override {
-        start("leave");
-        put(texts_.of_name(rule));
+        record<"leave">(texts_.of_name(rule));
         if (std::string_view(rule) == "parse_function_definition") in_definition_ = false;
     }
 
     void symbol(base::SymbolOp op, base::SymbolTable table, const base::SymbolFacts& s) override {
         bool local = table == base::SymbolTable::local;
-        start("symbol");
-        put(texts_.of_name(op == base::SymbolOp::add ? "add" : "lookup"), texts_.of_name(local ? "local" : "global"),
+        record<"symbol">(texts_.of_name(op == base::SymbolOp::add ? "add" : "lookup"), texts_.of_name(local ? "local" : "global"),
             s.index, texts_.of(s.name), s.kind, s.addr, s.count);
         note_symbol(op, local, s);
     }
 
     void emit(int position, int op, const int* operands, int count, int line) override {
-        start("emit");
-        put(position, opcode(op), line, count);
+        record<"emit">(position, opcode(op), line, count);
         events_.records.insert(events_.records.end(), operands, operands + std::max(count, 0));
         trace_.code.push_back(TraceInstruction{position, op, line, tokens_read_ - 1});
     }
 
     void patch(int position, int old_value, int value, base::PatchReason why) override {
-        start("patch");
-        put(position, old_value, value, texts_.of_name(base::patch_reason_name(why)));
+        record<"patch">(position, old_value, value, texts_.of_name(base::patch_reason_name(why)));
         trace_.patches.push_back(TracePatch{position, value});
     }
 
     void error(std::string_view text, int line) override {
-        start("error");
-        put(texts_.of(text), line);
+        record<"error">(texts_.of(text), line);
     }
 
     void pass(const char* name) override {
-        start("pass");
-        put(texts_.of_name(name));
+        record<"pass">(texts_.of_name(name));
     }
 
     void translate(int position, int op, const base::GeneratorState& before, const base::GeneratorState& after,
                    std::size_t text_begin, std::size_t text_end) override {
         translations_.push_back(events_.records.size());
-        start("translate");
-        put(position, opcode(op), static_cast<std::int32_t>(text_begin), static_cast<std::int32_t>(text_end), 0);
+        record<"translate">(position, opcode(op), static_cast<std::int32_t>(text_begin), static_cast<std::int32_t>(text_end), 0);
         put_state(before);
         put_state(after);
     }
@@ -196,9 +195,13 @@ public:
     }
 
 private:
-    void start(const char* type) {
+    // An event's record: its type, then the fields of trace_records up to
+    // the first of varying length, which the caller puts after it.
+    template <Type type, typename... Fields>
+    void record(Fields... fields) {
+        static_assert(sizeof...(Fields) == trace_fixed_integers(type.name), "the fields of trace_records, in order");
         events_.starts.push_back(static_cast<std::int32_t>(events_.records.size()));
-        put(texts_.of_name(type));
+        put(texts_.of_name(type.name), fields...);
     }
 
     template <typename... Fields>

@@ -8,6 +8,7 @@
 // each function definition, all gathered from the events.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,9 +56,51 @@ struct TraceFunction {
     std::vector<TraceLocal> locals;  // as the definition ends (or as an error leaves it)
 };
 
-// The events, one record after another: its type's text index, then its
-// fields in a fixed order (explorer/src/compile_events.md), each a number
-// or the index of a text in `texts`.
+// Each event type's record, after the index of its type's name: its
+// fields in order, written as `name` a number, `$name` the index of a text
+// in `texts`, `name*` a count and then that many numbers, `name@` a code
+// generator state (the register counter, the stack's depth, then the
+// index of each entry's text, bottom first), `#asm` the assembly's first
+// byte, its end and its count of lines. The recorder writes the fields in
+// this order, and the page reads them by this table.
+struct TraceRecord {
+    const char* type;
+    std::array<const char*, 7> fields;  // the unused ones null
+};
+
+inline constexpr std::array<TraceRecord, 9> trace_records{{
+    {"token", {"kind", "$name", "$text", "line", "offset", "length"}},
+    {"enter", {"$rule"}},
+    {"leave", {"$rule"}},
+    {"symbol", {"$op", "$table", "index", "$name", "kind", "addr", "count"}},
+    {"emit", {"pos", "$op", "line", "operands*"}},
+    {"patch", {"pos", "old", "value", "$why"}},
+    {"error", {"$text", "line"}},
+    {"pass", {"$name"}},
+    {"translate", {"pos", "$op", "#asm", "before@", "after@"}},
+}};
+
+// The integers that the fields of `type` up to its first of varying
+// length take: the count a recorder writes in one step.
+constexpr int trace_fixed_integers(std::string_view type) {
+    for (const TraceRecord& r : trace_records) {
+        if (std::string_view(r.type) != type) continue;
+        int n = 0;
+        for (const char* f : r.fields) {
+            if (f == nullptr) break;
+            std::string_view field(f);
+            if (field == "#asm") n += 3;
+            else if (field.ends_with('*')) return n + 1;
+            else if (field.ends_with('@')) return n;
+            else ++n;
+        }
+        return n;
+    }
+    return -1;
+}
+
+// The events, one record after another (trace_records), each field a
+// number or the index of a text in `texts`.
 struct TraceEvents {
     std::vector<std::int32_t> records;
     std::vector<std::int32_t> starts;  // where each event's record begins

@@ -1,8 +1,9 @@
 // Prints the facts that the page shares with the compiler and the machines
 // as one ES module on standard output: the opcodes, the memory map, the
-// registers, the statuses, the code generator's problem texts, the limits
-// and the start-up code. Every value is read from the C++ table that the
-// compiler or a machine itself uses, so the page cannot drift from them;
+// registers, the statuses, the code generator's problem texts, the limits,
+// the start-up code and the layout of a trace's event records. Every value
+// is read from the C++ table that the compiler or a machine itself uses,
+// so the page cannot drift from them;
 // explorer/build.mjs runs this program and writes its output to
 // src/generated/facts.js before the page is bundled.
 //
@@ -18,6 +19,7 @@
 #include "base/registers.h"
 #include "codegen/operands.h"
 #include "codegen/passes.h"
+#include "driver/trace.h"
 #include "frontend/lexer.h"
 #include "frontend/symbols.h"
 #include "icode/opcode_descriptions.h"
@@ -157,6 +159,18 @@ void print_startup() {
                 compiler::startup_stop_position, compiler::startup_end);
 }
 
+void print_trace_records() {
+    export_begin("traceRecords", "Each event type's fields in the order of its record in a compile's trace.");
+    std::printf("{\n");
+    for (const compiler::TraceRecord& r : compiler::trace_records) {
+        std::printf("  %s: [", r.type);
+        for (std::size_t i = 0; i < r.fields.size() && r.fields[i] != nullptr; ++i)
+            std::printf("%s%s", i ? ", " : "", quoted(r.fields[i]).c_str());
+        std::printf("],\n");
+    }
+    std::printf("};\n");
+}
+
 }  // namespace facts
 
 int main() {
@@ -169,5 +183,6 @@ int main() {
     facts::print_problems();
     facts::print_limits();
     facts::print_startup();
+    facts::print_trace_records();
     return 0;
 }

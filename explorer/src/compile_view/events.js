@@ -5,23 +5,15 @@
 // up front: `at(i)` makes one event into a plain object, and `num` /
 // `text` (by a field's name) or `field` (by its place) read one field of
 // one event, for the passes over every event.
+import { traceRecords } from '../generated/facts.js';
 
-// Each type's fields in the order of its record, after the type itself:
-// `$name` a text's index, `name*` a count then that many numbers, `name@`
-// a generator state (the register counter, a depth, the stack's texts
-// bottom first), `#asm` the assembly's first byte, its end and its count
-// of lines; any other name a number.
-export const FIELDS = {
-  token: ['kind', '$name', '$text', 'line', 'offset', 'length'],
-  enter: ['$rule'],
-  leave: ['$rule'],
-  symbol: ['$op', '$table', 'index', '$name', 'kind', 'addr', 'count'],
-  emit: ['pos', '$op', 'line', 'operands*'],
-  patch: ['pos', 'old', 'value', '$why'],
-  error: ['$text', 'line'],
-  pass: ['$name'],
-  translate: ['pos', '$op', '#asm', 'before@', 'after@'],
-};
+// Each type's fields in the order of its record, after the type itself
+// (the recorder's own table, driver/trace.h): `$name` a text's index,
+// `name*` a count then that many numbers, `name@` a generator state (the
+// register counter, a depth, the stack's texts bottom first), `#asm` the
+// assembly's first byte, its end and its count of lines; any other name a
+// number.
+export const FIELDS = traceRecords;
 
 // Where each field up to the first of varying length lies after the type:
 // {type: {name: k}} (for a count, its own place; `#asm` gives asmFrom,
