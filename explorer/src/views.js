@@ -89,10 +89,18 @@ export class LineView {
       this.top = element.scrollTop;
       this.render(false);
     });
+    // A line the cursor moved to while the view had no height yet (or was
+    // hidden) is brought into sight once it has one.
+    this.wanted = 0;
     new ResizeObserver(entries => {
       this.height = entries[entries.length - 1].contentRect.height;
       this.h = 0;
       this.render(true);
+      if (this.wanted && this.height > 0) {
+        const n = this.wanted;
+        this.wanted = 0;
+        this.scrollTo(n);
+      }
     }).observe(element);
   }
 
@@ -232,7 +240,11 @@ export class LineView {
 
   // Scrolls line n into view within the view only.
   scrollTo(n) {
-    if (this.height === 0) return;  // hidden
+    if (this.height === 0) {
+      this.wanted = n;
+      return;
+    }
+    this.wanted = 0;
     const h = this.rowHeight();
     const top = (n - 1) * h;
     if (top < this.top || top + h > this.top + this.height) {
