@@ -206,9 +206,16 @@ int main(int argc, char** argv) {
     // bench --write-sources DIR: each shape's 10000-byte source as DIR/SHAPE.c, for the
     // trace benchmark (trace.mjs).
     if (std::strcmp(argv[1], "--write-sources") == 0 && argc > 2) {
+        std::error_code made;
+        fs::create_directories(argv[2], made);
         for (const Shape& shape : shapes()) {
-            std::ofstream out(fs::path(argv[2]) / (std::string(shape.name) + ".c"), std::ios::binary);
+            fs::path file = fs::path(argv[2]) / (std::string(shape.name) + ".c");
+            std::ofstream out(file, std::ios::binary);
             out << shape.make(10000);
+            if (!out.flush()) {
+                std::fprintf(stderr, "bench: cannot write %s\n", file.c_str());
+                return 1;
+            }
         }
         return 0;
     }
