@@ -92,14 +92,15 @@ struct Track {
     std::uint64_t steps_free = DEFAULT_STEP_LIMIT - 1;  // a step runs while steps <= this
     // Ticks before this one need nothing but the step and the line: the run
     // goes on, no snapshot is due after them and the step limit is not
-    // reached (0 once the run is over). Found again wherever the state, the
-    // time line or the limit change other than by such a tick.
+    // reached. 0 wherever the state, the time line or the limit change other
+    // than by such a tick (then the next tick goes the full way and finds it
+    // again), and once the run is over.
     std::uint64_t quick_until = 0;
 
     void set_step_limit(std::uint64_t limit) {
         step_limit = limit;
         steps_free = limit - 1;  // wraps to the largest count for no limit (0)
-        find_quick_until();
+        quick_until = 0;
     }
 
     bool ended() const { return !loaded || state.end != Event::none; }
@@ -113,7 +114,7 @@ struct Track {
         book = Book{};
         timeline.clear();
         if (loaded) timeline.take(state, book);
-        find_quick_until();
+        quick_until = 0;
     }
 
     // One tick; false when the run is over (then nothing changes). The
@@ -133,14 +134,25 @@ struct Track {
                 const Event e = row.kind == PcKind::plain ? row.step(program, state) : frame_step(at, row.kind);
                 ++book.tick;
                 if (e == Event::none) [[likely]] return true;
-                return after_step(e);  // it failed
+                quick_until = 0;  // it stopped or failed
+                return after_step(e);
             }
         }
-        return full_tick();
+        return slow_tick();
     }
 
-    // A tick the full way.
-    [[gnu::noinline]] bool full_tick() {
+    // A tick the full way, from a tick that could not take the short one,
+    // which then finds how far the short way goes from here.
+    [[gnu::noinline]] bool slow_tick() {
+        const bool going = full_tick();
+        find_quick_until();
+        return going;
+    }
+
+    // A tick the full way. Like every change of the state other than a tick
+    // the short way, it leaves quick_until to be found again.
+    [[gnu::always_inline]] bool full_tick() {
+        quick_until = 0;
         if (ended()) return false;
         const std::size_t at = pc();
         PcKind kind = PcKind::plain;
@@ -156,11 +168,10 @@ struct Track {
 
     // The book after a step of event e and its tick counted: the output
     // moved, a snapshot where one is due; whether the run goes on.
-    [[gnu::noinline]] bool after_step(Event e) {
+    bool after_step(Event e) {
         if (e != Event::none) [[unlikely]]  // it printed or the run is over
             if (!state.output.empty()) drain();
         if (timeline.due(book.tick)) [[unlikely]] timeline.take(state, book);
-        find_quick_until();
         return e == Event::none || state.end == Event::none;  // none: the run goes on
     }
 
@@ -187,7 +198,7 @@ struct Track {
         k = std::min(k, timeline.next_due() - book.tick);
         if (step_limit != 0) k = std::min(k, step_limit - std::min(step_limit, state.steps));
         if (k <= 1) {
-            tick();
+            full_tick();
             return 1;
         }
         return batch(k);
@@ -211,14 +222,14 @@ struct Track {
         const auto& snap = timeline.at_or_before(target);
         if (book.tick >= snap.book.tick && book.tick <= target) return;
         Timeline<State>::restore(snap, state, book);
-        find_quick_until();
+        quick_until = 0;
     }
 
     // Restores the snapshot at or before `tick`.
     void restore(std::uint64_t tick) {
         if (!loaded) return;
         Timeline<State>::restore(timeline.at_or_before(tick), state, book);
-        find_quick_until();
+        quick_until = 0;
     }
 
 private:
@@ -256,8 +267,8 @@ private:
         advance<M, false>(program, state, step_limit, k, nullptr);
         if (state.end != Event::none) {
             restore(tick0);
-            while (book.tick < tick0) tick();
-            while (tick()) {
+            while (book.tick < tick0) full_tick();
+            while (full_tick()) {
             }
             return book.tick - tick0;
         }
@@ -265,7 +276,7 @@ private:
         if (returned(pc0, k, state.steps - steps0, calls)) leave();
         if (!state.output.empty()) drain();
         if (timeline.due(book.tick)) timeline.take(state, book);
-        find_quick_until();
+        quick_until = 0;  // the next tick goes the full way and finds it again
         return book.tick - tick0;
     }
 
