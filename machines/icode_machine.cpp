@@ -852,7 +852,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if (one || top <= ICODE_FLOOR) goto lit;                             \
         top[-1] = operate<IcodeOp::NAME>(top[-1], in->a);                    \
         in += 2;                                                             \
-        goto* in->go;                                                        \
+        if constexpr (!one) goto* in->go;                                    \
     }
 
     if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
@@ -875,7 +875,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         __builtin_unreachable();  // Only is one of them
     }
 #undef ICODE_CASE
-    if constexpr (one) goto* labels[static_cast<int>(in->op)];
+    if constexpr (one && !alone) goto* labels[static_cast<int>(in->op)];
     ICODE_NEXT;
 
 count:
