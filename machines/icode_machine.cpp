@@ -30,6 +30,8 @@
 #include "machines/icode_machine.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "icode/opcodes.h"
 
@@ -302,7 +304,7 @@ void measure_runs(IcodeProgram& p, std::size_t count) {
 // the most registers keep them out of the others' way).
 enum class Pace : std::uint8_t { runs, counted, one, one_call };
 
-template <bool Trace, Pace Go>
+template <bool Trace, Pace Go, int Only = -1>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table);
 
@@ -311,6 +313,16 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 // body (`operate`): on the two top words, and fused with a Lit before it,
 // on the top word and the Lit's operand.
 #define ICODE_OPERATORS(X) X(index) X(add) X(sub) X(mul) X(and_) X(or_) X(lt) X(le) X(eq) X(ne) X(ge) X(gt)
+
+// Every operation, in IcodeOp order.
+#define ICODE_EVERY_OPERATION(X)                                                                            \
+    X(lit) X(lval) X(lvalg) X(rval) X(rvalg) X(fetch) X(set) X(index) X(jmp) X(jz) X(call) X(func)         \
+    X(func_save) X(undef) X(ret0) X(ret0_save) X(ret1) X(ret1_save) X(stop) X(add) X(sub) X(mul) X(div)    \
+    X(minus) X(not_) X(and_) X(or_) X(lt) X(le) X(eq) X(ne) X(ge) X(gt) X(print) X(printch)               \
+    X(call_undefined) X(call_nowhere) X(nowhere) X(fell_off) X(call_value) X(call_one) X(call_one_value)
+#define ICODE_CHECK_ORDER(NAME) +1
+static_assert(0 ICODE_EVERY_OPERATION(ICODE_CHECK_ORDER) == static_cast<int>(IcodeOp::call_one_value) + 1);
+#undef ICODE_CHECK_ORDER
 
 #define ICODE_OPERATION(NAME) IcodeOp::NAME,
 constexpr IcodeOp fused_operators[] = {ICODE_OPERATORS(ICODE_OPERATION)};
@@ -499,11 +511,17 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 // are in locals, put back as the index after the record's and the depth), a
 // push checks its one word of room (the next run makes the room of its own),
 // and a call or a return goes on at the pace of one_call, so that the others
-// need few registers and none saved.
-template <bool Trace, Pace Go>
+// need few registers and none saved. Given an operation (`Only`), the pace
+// of one is that operation's body alone: the dispatch is a switch that goes
+// to its label, and the compiler drops every other body, which makes the
+// small function of each operation that the single step's table calls.
+template <bool Trace, Pace Go, int Only>
 Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, std::string* change,
                 const void* const** table) {
-    static constexpr const void* labels[] = {
+    constexpr bool alone = Only >= 0;
+    const void* const* labels = nullptr;  // no label's address in the function of one operation
+    if constexpr (!alone) {
+    static constexpr const void* label_table[] = {
         &&lit,  &&lval,   &&lvalg,  &&rval,  &&rvalg,  &&fetch, &&set,   &&index, &&jmp,  &&jz,
         &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
         &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
@@ -514,8 +532,10 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         ICODE_OPERATORS(ICODE_FUSED_LABEL)
 #undef ICODE_FUSED_LABEL
     };
-    static_assert(std::size(labels) ==
+    static_assert(std::size(label_table) ==
                   static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
+    labels = label_table;
+    }
     constexpr bool one = Go == Pace::one || Go == Pace::one_call;
     if (Go == Pace::runs && table) {  // the loader asks where the code of each operation begins
         *table = labels;
@@ -827,14 +847,16 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if constexpr (Trace) *change += format("push %d ", top[-1]);         \
         ICODE_STEP_ON;                                                       \
     }                                                                        \
-    lit_##NAME: { /* never at the pace of one, which goes by IcodeOp */     \
+    lit_##NAME: __attribute__((unused)); /* never at the pace of one */      \
+    { /* which goes by IcodeOp */                                            \
         if (one || top <= ICODE_FLOOR) goto lit;                             \
         top[-1] = operate<IcodeOp::NAME>(top[-1], in->a);                    \
         in += 2;                                                             \
-        goto* in->go;                                                        \
+        if constexpr (!one) goto* in->go;                                    \
     }
 
     if (s.record < 0) {  // the position, as a return left it: the record of the instruction there
+        if constexpr (alone) return interpret<false, Pace::one>(p, state, 1, nullptr, nullptr);
         const std::int32_t pc = s.pc;
         if (pc < 1 || static_cast<std::uint32_t>(pc) >= ICODE_POSITIONS || ICODE_RECORD_AT[pc] < 0) {
             ICODE_DEFER;
@@ -844,7 +866,16 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         in = records + ICODE_RECORD_AT[pc];
         at_record = ICODE_RECORD_AT[pc];
     }
-    if constexpr (one) goto* labels[static_cast<int>(in->op)];
+#define ICODE_CASE(NAME) \
+    case IcodeOp::NAME: goto NAME;
+    if constexpr (alone) {
+        switch (static_cast<IcodeOp>(Only)) {
+            ICODE_EVERY_OPERATION(ICODE_CASE)
+        }
+        __builtin_unreachable();  // Only is one of them
+    }
+#undef ICODE_CASE
+    if constexpr (one && !alone) goto* labels[static_cast<int>(in->op)];
     ICODE_NEXT;
 
 count:
@@ -1029,8 +1060,44 @@ Event IcodeMachine::execute(const IcodeProgram& p, IcodeState& s, std::uint64_t 
     return interpret<Trace, Trace ? Pace::counted : Pace::runs>(p, &s, budget, change, nullptr);
 }
 
-Event IcodeMachine::step_one(const IcodeProgram& p, IcodeState& s) {
+namespace {
+
+// The single step of one operation: its body alone, a call or a return at
+// the pace of its own.
+template <int Op>
+Event step_op(const IcodeProgram& p, IcodeState& s) {
+    constexpr auto op = static_cast<IcodeOp>(Op);
+    constexpr bool calls = op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
+                           op == IcodeOp::call_one_value;
+    constexpr bool returns = op == IcodeOp::ret0 || op == IcodeOp::ret0_save || op == IcodeOp::ret1 ||
+                             op == IcodeOp::ret1_save;
+    return interpret<false, calls || returns ? Pace::one_call : Pace::one, Op>(p, &s, 1, nullptr, nullptr);
+}
+
+// Control where the state's record does not say: looked up first.
+Event step_looked_up(const IcodeProgram& p, IcodeState& s) {
     return interpret<false, Pace::one>(p, &s, 1, nullptr, nullptr);
+}
+
+template <std::size_t... Op>
+constexpr std::array<IcodeMachine::StepOne, sizeof...(Op)> step_ops(std::index_sequence<Op...>) {
+    return {&step_op<static_cast<int>(Op)>...};
+}
+
+// Per operation, in IcodeOp order: its single step.
+constexpr std::array<IcodeMachine::StepOne, static_cast<std::size_t>(IcodeOp::call_one_value) + 1> step_table =
+    step_ops(std::make_index_sequence<static_cast<std::size_t>(IcodeOp::call_one_value) + 1>());
+
+}  // namespace
+
+IcodeMachine::StepOne IcodeMachine::step_entry(const IcodeProgram& p, std::size_t pc) {
+    if (pc >= p.record_at.size() || p.record_at[pc] < 0) return step_looked_up;
+    return step_table[static_cast<std::size_t>(p.records[static_cast<std::size_t>(p.record_at[pc])].op)];
+}
+
+Event IcodeMachine::step_one(const IcodeProgram& p, IcodeState& s) {
+    if (s.record < 0) [[unlikely]] return step_looked_up(p, s);
+    return step_table[static_cast<std::size_t>(p.records[static_cast<std::size_t>(s.record)].op)](p, s);
 }
 
 template Event IcodeMachine::execute<true>(const IcodeProgram&, IcodeState&, std::uint64_t, std::string*);
@@ -1068,5 +1135,6 @@ RunResult run_icode_bytes(std::span<const std::uint8_t> bytes, std::string_view 
 }
 
 #undef ICODE_OPERATORS
+#undef ICODE_EVERY_OPERATION
 
 }  // namespace machines

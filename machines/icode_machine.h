@@ -185,6 +185,12 @@ struct IcodeMachine {
     // not reached): the cheap entry of a viewer's single step. It keeps
     // state.record, so that the next one needs no look-up.
     static Event step_one(const Program& p, State& s);
+    // The function step_one calls for the instruction at position pc, for a
+    // state at pc whose record is pc's or -1: a small function per
+    // operation (its body alone), fixed at load, so a caller may keep it
+    // per position.
+    using StepOne = Event (*)(const Program& p, State& s);
+    static StepOne step_entry(const Program& p, std::size_t pc);
     static void fail_step_limit(const Program& p, State& s);
     // Writes "  position  instruction operands  changes".
     struct Tracer {

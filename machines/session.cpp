@@ -277,10 +277,14 @@ struct Session::Impl {
         return Progress::done;
     }
 
-    // A step of one instruction started and done in one go.
+    // A step of one instruction started and done in one go. With nothing
+    // under way (the common case: one compare of the two at once) it goes
+    // straight to the drive's plan.
     bool step_now(Drive d) {
-        if (leg_count != 0 || stepping()) [[unlikely]] cancel();
-        const auto row = static_cast<std::size_t>(d) % drive_rows.size();
+        static_assert(sizeof(step_plan) == 1 && static_cast<int>(StepPlan::none) == 0);
+        if ((leg_count | static_cast<std::size_t>(step_plan)) != 0) [[unlikely]] cancel();
+        auto row = static_cast<std::size_t>(d);
+        if (row >= drive_rows.size()) [[unlikely]] row %= drive_rows.size();
         const StepPlan plan = step_plans[row];
         if (plan == StepPlan::rows) driven = static_cast<Drive>(row);  // what tick_rows moves
         return tick_driven(plan);

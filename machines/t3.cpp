@@ -23,6 +23,7 @@
 
 #include <array>
 #include <unordered_map>
+#include <utility>
 
 #include "base/problem_texts.h"
 #include "base/registers.h"
@@ -652,8 +653,11 @@ enum class Pace : std::uint8_t { runs, one };
 // the pc goes back, and an instruction that prints or fails, before it has
 // changed anything, hands itself to the interpreter at a budget of one
 // (T3_DEFER), so that the single step calls nothing else and keeps all it
-// needs in registers that need no saving.
-template <bool Trace, Pace Go>
+// needs in registers that need no saving. Given an operation (`Only`), the
+// pace of one is that operation's body alone: the switch goes to its label
+// and the compiler drops every other body, which makes the small function
+// of each operation that the single step's table calls.
+template <bool Trace, Pace Go, int Only = -1>
 Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::string* change) {
     constexpr bool one = Go == Pace::one;
     if constexpr (!Trace) change = nullptr;
@@ -769,7 +773,7 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
 #define T3_JUMP_CASE(NAME) \
     case T3Op::jmp_##NAME: goto jmp_##NAME;
     if constexpr (one) {
-        switch (in->op) {
+        switch (Only >= 0 ? static_cast<T3Op>(Only) : in->op) {
             T3_MEMORY_OPERATIONS(T3_PLAIN_CASE) T3_ALU_OPERATIONS(T3_REGISTER_CASE)
             T3_ALU_OPERATIONS(T3_IMMEDIATE_CASE) T3_CONDITIONS(T3_JUMP_CASE) T3_OTHER_OPERATIONS(T3_PLAIN_CASE)
         }
@@ -877,7 +881,34 @@ Event T3Machine::execute(const T3Program& p, T3State& s, std::uint64_t budget, s
 template Event T3Machine::execute<true>(const T3Program&, T3State&, std::uint64_t, std::string*);
 template Event T3Machine::execute<false>(const T3Program&, T3State&, std::uint64_t, std::string*);
 
-Event T3Machine::step_one(const T3Program& p, T3State& s) { return interpret<false, Pace::one>(p, s, 1, nullptr); }
+namespace {
+
+// The single step of one operation: its body alone, at the pace of one.
+template <int Op>
+Event step_op(const T3Program& p, T3State& s) {
+    return interpret<false, Pace::one, Op>(p, s, 1, nullptr);
+}
+
+using StepOp = T3Machine::StepOne;
+
+template <std::size_t... Op>
+constexpr std::array<StepOp, sizeof...(Op)> step_ops(std::index_sequence<Op...>) {
+    return {&step_op<static_cast<int>(Op)>...};
+}
+
+// Per operation, in T3Op order: its single step.
+constexpr std::array<StepOp, static_cast<std::size_t>(T3Op::past_end) + 1> step_table =
+    step_ops(std::make_index_sequence<static_cast<std::size_t>(T3Op::past_end) + 1>());
+
+}  // namespace
+
+T3Machine::StepOne T3Machine::step_entry(const T3Program& p, std::size_t pc) {
+    return step_table[static_cast<std::size_t>(p.code[pc].op)];
+}
+
+Event T3Machine::step_one(const T3Program& p, T3State& s) {
+    return step_table[static_cast<std::size_t>(p.code[s.pc].op)](p, s);
+}
 
 void T3Machine::fail_step_limit(const T3Program& p, T3State& s) {
     fail(p, s, status_step_limit, s.pc,

@@ -143,6 +143,11 @@ struct T3Machine {
     // The instruction at state.pc alone (the run not over, its step limit
     // not reached): the cheap entry of a viewer's single step.
     static Event step_one(const Program& p, State& s);
+    // The function step_one calls for the instruction at index pc: a small
+    // function per operation (its body alone), fixed at load, so a caller
+    // may keep it per pc.
+    using StepOne = Event (*)(const Program& p, State& s);
+    static StepOne step_entry(const Program& p, std::size_t pc);
     static void fail_step_limit(const Program& p, State& s);
     // Writes "  line  instruction  changes", after a line naming the source
     // line whenever it differs from that of the instruction traced before.

@@ -1,8 +1,9 @@
 // Loading a track: the machine's file from the session's input, and the
 // tables of its pcs: the code position and source line of each (the target's
 // from the .t3 line of each instruction, the icode machine's from its
-// position; the start-up code has none), the rows a tick reads (the line
-// and whether the instruction calls or returns), and the runs of instructions that
+// position; the start-up code has none), the rows a tick reads (the line,
+// whether the instruction calls or returns, whether it may take a tick's
+// short way), and the runs of instructions that
 // may go to the machine as one batch (track.h).
 #include "machines/track.h"
 
@@ -73,13 +74,16 @@ void find_runs(Track<IcodeMachine>& icode) {
     }
 }
 
-// The rows the ticks read: each pc's line, and whether it calls or returns.
+// The rows the ticks read: each pc's line, whether it calls or returns, and
+// whether its tick may take the short way.
 void find_rows(Track<T3Machine>& t3) {
     const std::vector<T3Instruction>& code = t3.program.code;
-    t3.pc_rows.assign(code.size(), PcRow{});
+    t3.pc_rows.assign(code.size(), PcRow<T3Machine>{});
     for (std::size_t pc = 0; pc < code.size(); ++pc) {
         const T3Op op = code[pc].op;
-        t3.pc_rows[pc] = {t3.pc_line[pc], op == T3Op::jal ? PcKind::call : op == T3Op::jr ? PcKind::ret : PcKind::plain};
+        const PcKind kind = op == T3Op::jal ? PcKind::call : op == T3Op::jr ? PcKind::ret : PcKind::plain;
+        const bool prints = op == T3Op::print || op == T3Op::printch;
+        t3.pc_rows[pc] = {T3Machine::step_entry(t3.program, pc), t3.pc_line[pc], kind, !prints};
     }
     t3.pc_row_count = t3.pc_rows.size();
 }
@@ -88,15 +92,17 @@ void find_rows(Track<IcodeMachine>& icode) {
     using enum compiler::Opcode;
     const IcodeProgram& program = icode.program;
     const std::size_t n = icode.pc_line.size();
-    icode.pc_rows.assign(n, PcRow{});
+    icode.pc_rows.assign(n, PcRow<IcodeMachine>{});
     for (std::size_t p = 0; p < n; ++p) {
         PcKind kind = PcKind::plain;
+        bool quick = false;
         if (p < program.code.size() && program.starts_at(static_cast<int>(p))) {
             const std::uint8_t op = program.code[p];
             if (op == Call) kind = PcKind::call;
             if (op == Ret0 || op == Ret1) kind = PcKind::ret;
+            quick = op != Print && op != Printch;
         }
-        icode.pc_rows[p] = {icode.pc_line[p], kind};
+        icode.pc_rows[p] = {IcodeMachine::step_entry(program, p), icode.pc_line[p], kind, quick};
     }
     icode.pc_row_count = icode.pc_rows.size();
 }

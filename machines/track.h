@@ -55,11 +55,16 @@ using Marks = std::vector<bool>;
 // What a tick books around the instruction at a pc.
 enum class PcKind : std::uint8_t { plain, call, ret };
 
-// Per pc: its source line (0 for none) and whether its instruction calls
-// or returns, read in one go by a tick.
+// Per pc: its source line (0 for none), whether its instruction calls or
+// returns, and whether a tick of it may take the short way (an instruction
+// that does not print), read in one go by a tick.
+// `step` is the machine's one-instruction entry for the instruction there.
+template <class M>
 struct PcRow {
+    typename M::StepOne step = nullptr;
     std::int32_t line = 0;
     PcKind kind = PcKind::plain;
+    bool quick = false;
 };
 
 template <class M>
@@ -80,15 +85,22 @@ struct Track {
     std::vector<int> pc_line;      // per pc: its source line, 0 for none
     std::vector<int> pc_position;  // per pc: its code position, 0 for none
     std::vector<std::uint32_t> pc_run;  // per pc: instructions that may run as one batch, at least 1
-    std::vector<PcRow> pc_rows;    // per pc: its line and kind, for the ticks
+    std::vector<PcRow<M>> pc_rows; // per pc: its entry, line and kind, for the ticks
     std::size_t pc_row_count = 0;  // pc_rows.size(), read by every tick
     Timeline<State> timeline;
     std::uint64_t step_limit = DEFAULT_STEP_LIMIT;
     std::uint64_t steps_free = DEFAULT_STEP_LIMIT - 1;  // a step runs while steps <= this
+    // Ticks before this one need nothing but the step and the line: the run
+    // goes on, no snapshot is due after them and the step limit is not
+    // reached. 0 wherever the state, the time line or the limit change other
+    // than by such a tick (then the next tick goes the full way and finds it
+    // again), and once the run is over.
+    std::uint64_t quick_until = 0;
 
     void set_step_limit(std::uint64_t limit) {
         step_limit = limit;
         steps_free = limit - 1;  // wraps to the largest count for no limit (0)
+        quick_until = 0;
     }
 
     bool ended() const { return !loaded || state.end != Event::none; }
@@ -102,27 +114,80 @@ struct Track {
         book = Book{};
         timeline.clear();
         if (loaded) timeline.take(state, book);
+        quick_until = 0;
     }
 
     // One tick; false when the run is over (then nothing changes). The
     // book changes only where it must: the last line where the pc has one,
     // a frame where the instruction calls or returns, the output where it
-    // printed, a snapshot where one is due.
+    // printed, a snapshot where one is due. The common tick, an instruction
+    // that does not print, with no snapshot due after it and the step limit
+    // not reached, is the step, the line and a call's or return's frame;
+    // where it ends the run it goes on to the rest of the book; any other
+    // tick goes the full way.
     [[gnu::always_inline]] bool tick() {
+        const std::size_t at = pc();
+        if (at < pc_row_count && book.tick < quick_until) [[likely]] {
+            const PcRow<M>& row = pc_rows.data()[at];
+            if (row.quick) [[likely]] {
+                if (row.line != 0) book.last_line = row.line;
+                const Event e = row.kind == PcKind::plain ? row.step(program, state) : frame_step(at, row.kind);
+                ++book.tick;
+                if (e == Event::none) [[likely]] return true;
+                quick_until = 0;  // it stopped or failed
+                return after_step(e);
+            }
+        }
+        return slow_tick();
+    }
+
+    // A tick the full way, from a tick that could not take the short one,
+    // which then finds how far the short way goes from here.
+    [[gnu::noinline]] bool slow_tick() {
+        const bool going = full_tick();
+        find_quick_until();
+        return going;
+    }
+
+    // A tick the full way. Like every change of the state other than a tick
+    // the short way, it leaves quick_until to be found again.
+    [[gnu::always_inline]] bool full_tick() {
+        quick_until = 0;
         if (ended()) return false;
         const std::size_t at = pc();
         PcKind kind = PcKind::plain;
         if (at < pc_row_count) [[likely]] {  // every target pc; an icode pc may be any position
-            const PcRow row = pc_rows.data()[at];
+            const PcRow<M>& row = pc_rows.data()[at];
             if (row.line != 0) book.last_line = row.line;
             kind = row.kind;
         }
         const Event e = kind == PcKind::plain ? step() : step_and_book(at, kind);
         ++book.tick;
+        return after_step(e);
+    }
+
+    // The book after a step of event e and its tick counted: the output
+    // moved, a snapshot where one is due; whether the run goes on.
+    bool after_step(Event e) {
         if (e != Event::none) [[unlikely]]  // it printed or the run is over
             if (!state.output.empty()) drain();
         if (timeline.due(book.tick)) [[unlikely]] timeline.take(state, book);
         return e == Event::none || state.end == Event::none;  // none: the run goes on
+    }
+
+    void find_quick_until() {
+        if (ended() || timeline.count() == 0) {
+            quick_until = 0;
+            return;
+        }
+        // the tick after the last quick one must not be due; steps and
+        // ticks go up together, so the limit is that many ticks away
+        const std::uint64_t snapshot = timeline.next_due() - 1;
+        if (state.steps > steps_free || book.tick >= snapshot) {
+            quick_until = 0;
+            return;
+        }
+        quick_until = book.tick + std::min(steps_free - state.steps, snapshot - book.tick - 1) + 1;
     }
 
     // Runs at most `most` ticks (at least one), as one batch where the pc's
@@ -133,7 +198,7 @@ struct Track {
         k = std::min(k, timeline.next_due() - book.tick);
         if (step_limit != 0) k = std::min(k, step_limit - std::min(step_limit, state.steps));
         if (k <= 1) {
-            tick();
+            full_tick();
             return 1;
         }
         return batch(k);
@@ -157,11 +222,14 @@ struct Track {
         const auto& snap = timeline.at_or_before(target);
         if (book.tick >= snap.book.tick && book.tick <= target) return;
         Timeline<State>::restore(snap, state, book);
+        quick_until = 0;
     }
 
     // Restores the snapshot at or before `tick`.
     void restore(std::uint64_t tick) {
-        if (loaded) Timeline<State>::restore(timeline.at_or_before(tick), state, book);
+        if (!loaded) return;
+        Timeline<State>::restore(timeline.at_or_before(tick), state, book);
+        quick_until = 0;
     }
 
 private:
@@ -178,6 +246,7 @@ private:
     // One step of the call or return at `at`, and the book's frames; the
     // step's event.
     Event step_and_book(std::size_t at, PcKind kind);
+    [[gnu::noinline]] Event frame_step(std::size_t at, PcKind kind) { return step_and_book(at, kind); }
     // One step of a run that is not over, through the machine's
     // one-instruction entry unless the step limit is reached.
     [[gnu::always_inline]] Event step() {
@@ -198,8 +267,8 @@ private:
         advance<M, false>(program, state, step_limit, k, nullptr);
         if (state.end != Event::none) {
             restore(tick0);
-            while (book.tick < tick0) tick();
-            while (tick()) {
+            while (book.tick < tick0) full_tick();
+            while (full_tick()) {
             }
             return book.tick - tick0;
         }
@@ -207,6 +276,7 @@ private:
         if (returned(pc0, k, state.steps - steps0, calls)) leave();
         if (!state.output.empty()) drain();
         if (timeline.due(book.tick)) timeline.take(state, book);
+        quick_until = 0;  // the next tick goes the full way and finds it again
         return book.tick - tick0;
     }
 

@@ -2,7 +2,8 @@
 // as a control started and advanced by one: on a program that calls,
 // returns, prints and then fails, two sessions stepped side by side stand
 // alike after every step on every machine, and step_once answers what the
-// statuses say.
+// statuses say; and each state it reaches is the one a fresh run has at its
+// tick, next to snapshots, the step limit and steps back.
 #include <gtest/gtest.h>
 
 #include "session_support.h"
@@ -79,6 +80,51 @@ TEST(StepOnce, EndsAControlUnderWayAsStartingAStepDoes) {
         control.advance(1);
         expect_alike(once, control, 0);
         EXPECT_FALSE(once.busy());
+    }
+}
+
+// Where the state is after seeking a fresh session to each machine's tick:
+// a run of batches from the start, which never takes the single step.
+Snapshot fresh_at(const machines::SessionOptions& options, Machine m, std::uint64_t tick) {
+    Session fresh(input_of(program), options);
+    fresh.start({.control = Control::seek, .drive = Drive::both, .t3_tick = tick, .icode_tick = tick});
+    while (fresh.advance(1000) == machines::Progress::running) {
+    }
+    return snapshot(fresh, m);
+}
+
+// Each state on the way, stepped on both machines one instruction a call,
+// is the state a fresh run has at that tick: with a snapshot due at every
+// tick or every third, with no step limit or one that ends the run in the
+// middle, and stepping on after each step back.
+TEST(StepOnce, MeetsAFreshRunAtEveryTickAtSnapshotsTheLimitAndAfterAStepBack) {
+    for (std::uint64_t limit : {std::uint64_t{0}, std::uint64_t{15}}) {
+        for (std::uint64_t interval : {std::uint64_t{1}, std::uint64_t{3}}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + " interval " + std::to_string(interval));
+            const machines::SessionOptions options{.step_limit = limit, .snapshot_interval = interval};
+            Session once(input_of(program), options);
+            for (int step = 0; step < 160 && !testing::Test::HasFailure(); ++step) {
+                if (step % 4 == 3) {  // back one, then on again below
+                    once.start({.control = Control::back_step, .drive = Drive::both});
+                    while (once.advance(1000) == machines::Progress::running) {
+                    }
+                }
+                once.step_once(Drive::both);
+                for (Machine m : {Machine::t3, Machine::icode}) {
+                    const Snapshot x = snapshot(once, m), y = fresh_at(options, m, once.tick(m));
+                    EXPECT_EQ(x, y) << "step " << step << "\n" << describe(x) << "\n" << describe(y);
+                }
+            }
+            for (Machine m : {Machine::t3, Machine::icode}) {
+                SCOPED_TRACE(m == Machine::t3 ? "t3" : "icode");
+                if (limit == 0) {
+                    EXPECT_EQ(once.status(m), machines::status_division_by_zero);
+                } else {
+                    EXPECT_EQ(once.status(m), machines::status_step_limit);
+                    EXPECT_EQ(once.steps(m), limit);
+                }
+            }
+        }
     }
 }
 
