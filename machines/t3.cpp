@@ -605,9 +605,12 @@ Event leave(T3State& s, const T3Locals& l, std::string* change, Event e) {
 }
 
 // The end of an instruction executed alone: its pc and its step; the
-// flags are already in the state.
-[[gnu::always_inline]] inline Event leave_one(T3State& s, const T3Instruction* in, const T3Instruction* code) {
-    s.pc = static_cast<std::size_t>(in - code);
+// flags are already in the state. The pc is found from the one it started
+// at (`at`, its record `here`), which the compiler folds into at + 1 or
+// the jump's target.
+[[gnu::always_inline]] inline Event leave_one(T3State& s, const T3Instruction* in, const T3Instruction* here,
+                                              std::size_t at) {
+    s.pc = at + static_cast<std::size_t>(in - here);
     ++s.steps;
     return Event::none;
 }
@@ -664,7 +667,9 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
     const T3Instruction* const code = p.code.data();
     std::int32_t* const reg = s.reg.data();
     std::int32_t* const mem = s.memory.data();
-    const T3Instruction* in = code + s.pc;
+    const std::size_t at = s.pc;
+    const T3Instruction* in = code + at;
+    const T3Instruction* const here = in;
     // the flags: at the pace of one used where they stand in the state,
     // running kept in locals
     std::int32_t flag_result_ = one ? 0 : s.flag_result;
@@ -711,7 +716,7 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
 #define T3_NEXT                                      \
     do {                                             \
         if constexpr (one) {                         \
-            return leave_one(s, in, code);           \
+            return leave_one(s, in, here, at);         \
         } else {                                     \
             if (--left < 0) [[unlikely]] goto spent; \
             goto* labels[static_cast<int>(in->op)];  \
