@@ -114,13 +114,15 @@ struct Session::Impl {
     // The machines each drive moves, found again when the leader changes.
     std::array<Machines, 3> drive_rows{};
     std::array<StepPlan, 3> step_plans{};  // per drive: how a step moves its machines
-    // Per drive: its plan while nothing is under way, none while a control
-    // is, found again wherever the job changes (note_job), so that a step
-    // started in one call reads one entry.
-    std::array<StepPlan, 3> idle_plans{};
-    void note_job() {
-        if (leg_count != 0 || stepping()) idle_plans = {};
-        else idle_plans = step_plans;
+    // All ones while nothing is under way, 0 while a control is, found
+    // again wherever the job changes (note_job): a drive's plan masked with
+    // it is none while a control is under way, so that a step started in one
+    // call reads one entry.
+    std::uint8_t idle_mask = 0;
+    void note_job() { idle_mask = leg_count != 0 || stepping() ? 0 : UINT8_MAX; }
+    StepPlan idle_plan(std::size_t drive) const {
+        static_assert(static_cast<int>(StepPlan::none) == 0);
+        return static_cast<StepPlan>(static_cast<std::uint8_t>(step_plans[drive]) & idle_mask);
     }
     void find_drives() {
         for (Drive d : {Drive::t3, Drive::icode, Drive::both}) {
@@ -180,7 +182,7 @@ struct Session::Impl {
         if (r.control == Control::step) {
             // one instruction needs no leg: the next advance() ticks each machine
             step_plan = step_plans[static_cast<std::size_t>(driven)];
-            idle_plans = {};  // a step under way
+            idle_mask = 0;  // a step under way
             return;
         }
         const Machines& ms = driven_machines(driven);
@@ -285,7 +287,7 @@ struct Session::Impl {
         if (budget == 0) return Progress::running;
         const StepPlan plan = step_plan;
         step_plan = StepPlan::none;
-        idle_plans = step_plans;  // a step has no leg
+        idle_mask = UINT8_MAX;  // a step has no leg
         tick_driven(plan);
         return Progress::done;
     }
@@ -295,8 +297,8 @@ struct Session::Impl {
     // it goes straight to that machine's tick.
     bool step_now(Drive d) {
         auto row = static_cast<std::size_t>(d);
-        if (row >= idle_plans.size()) [[unlikely]] row %= idle_plans.size();
-        const StepPlan plan = idle_plans[row];
+        if (row >= step_plans.size()) [[unlikely]] row %= step_plans.size();
+        const StepPlan plan = idle_plan(row);
         if (plan == StepPlan::t3) {
             following = Following::t3;
             return t3.tick();

@@ -78,9 +78,9 @@ void find_runs(Track<IcodeMachine>& icode) {
 // the way its tick may go.
 template <class M>
 PcRow<M> row_of(typename M::StepOne step, PcKind kind, bool prints, int line) {
-    if (prints) return {step, 0, kind, TickWay::full};
+    if (prints) return {step, line, kind, TickWay::full};
     if (kind == PcKind::plain && line != 0) return {step, line, kind, TickWay::line_and_step};
-    return {step, 0, kind, TickWay::framed};
+    return {step, line, kind, TickWay::framed};
 }
 
 void find_rows(Track<T3Machine>& t3) {
@@ -109,7 +109,7 @@ void find_rows(Track<IcodeMachine>& icode) {
             icode.pc_rows[p] = row_of<IcodeMachine>(IcodeMachine::step_entry(program, p), kind,
                                                      op == Print || op == Printch, icode.pc_line[p]);
         } else {
-            icode.pc_rows[p] = {IcodeMachine::step_entry(program, p), 0, PcKind::plain, TickWay::full};
+            icode.pc_rows[p] = {IcodeMachine::step_entry(program, p), icode.pc_line[p], PcKind::plain, TickWay::full};
         }
     }
     icode.pc_row_count = icode.pc_rows.size();

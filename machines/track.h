@@ -64,13 +64,12 @@ enum class PcKind : std::uint8_t { plain, call, ret };
 enum class TickWay : std::uint8_t { full, line_and_step, framed };
 
 // Per pc, what a tick reads in one go: the machine's one-instruction entry
-// for the instruction there, its source line where its tick may go the
-// shortest way (0 for any other), whether it calls or returns, and the way
-// its tick may go.
+// for the instruction there, its source line (0 for none), whether it
+// calls or returns, and the way its tick may go.
 template <class M>
 struct PcRow {
     typename M::StepOne step = nullptr;
-    std::int32_t shortest_line = 0;
+    std::int32_t line = 0;
     PcKind kind = PcKind::plain;
     TickWay way = TickWay::full;
 };
@@ -145,24 +144,29 @@ struct Track {
         const std::uint64_t now = book.tick;
         if (now < quick_until && has_row(at)) [[likely]] {
             const PcRow<M>& row = pc_rows.data()[at];
-            if (row.shortest_line != 0) [[likely]] {  // the line and the step
-                book.last_line = row.shortest_line;
+            if (row.way == TickWay::line_and_step) [[likely]] {
+                book.last_line = row.line;  // it has one
                 book.tick = now + 1;  // the step does not read the book
                 const Event e = row.step(program, state);
                 if (e == Event::none) [[likely]] return true;
                 return after_quick_stop(e);
             }
-            if (row.way == TickWay::framed) return framed_tick(at);
+            if (row.way == TickWay::framed) {
+                if (row.kind == PcKind::call) return framed_tick<PcKind::call>(at);
+                if (row.kind == PcKind::ret) return framed_tick<PcKind::ret>(at);
+                return framed_tick<PcKind::plain>(at);
+            }
         }
         return slow_tick();
     }
 
     // A tick the short way of a call, a return or an instruction without a
-    // line (its pc has a row).
+    // line (its pc has a row), one function for each, which keeps only what
+    // it needs across the step.
+    template <PcKind K>
     [[gnu::noinline]] bool framed_tick(std::size_t at) {
-        const PcRow<M>& row = pc_rows.data()[at];
-        if (const int l = pc_line.data()[at]; l != 0) book.last_line = l;  // as long as the rows
-        const Event e = row.kind == PcKind::plain ? row.step(program, state) : step_and_book(at, row.kind, true);
+        if (const int l = pc_rows.data()[at].line; l != 0) book.last_line = l;
+        const Event e = K == PcKind::plain ? pc_rows.data()[at].step(program, state) : step_and_book<true>(at, K);
         ++book.tick;
         if (e == Event::none) [[likely]] return true;
         return after_quick_stop(e);
@@ -198,10 +202,11 @@ struct Track {
         const std::size_t at = pc();
         PcKind kind = PcKind::plain;
         if (at < pc_row_count) [[likely]] {  // every target pc; an icode pc may be any position
-            if (const int l = pc_line.data()[at]; l != 0) book.last_line = l;  // as long as the rows
-            kind = pc_rows.data()[at].kind;
+            const PcRow<M>& row = pc_rows.data()[at];
+            if (row.line != 0) book.last_line = row.line;
+            kind = row.kind;
         }
-        const Event e = kind == PcKind::plain ? step() : step_and_book(at, kind, false);
+        const Event e = kind == PcKind::plain ? step() : step_and_book<false>(at, kind);
         ++book.tick;
         return after_step(e);
     }
@@ -284,11 +289,14 @@ private:
     }
 
     // One step of the call or return at `at`, and the book's frames; the
-    // step's event. `quick`: a tick the short way, which calls the row's
+    // step's event. `Quick`: a tick the short way, which calls the row's
     // entry (its pc has a row and the step limit is not reached).
-    Event step_and_book(std::size_t at, PcKind kind, bool quick);
-    [[gnu::always_inline]] Event step(std::size_t at, bool quick) {
-        return quick ? pc_rows.data()[at].step(program, state) : step();
+    template <bool Quick>
+    Event step_and_book(std::size_t at, PcKind kind);
+    template <bool Quick>
+    [[gnu::always_inline]] Event step(std::size_t at) {
+        if constexpr (Quick) return pc_rows.data()[at].step(program, state);
+        return step();
     }
     // One step of a run that is not over, through the machine's
     // one-instruction entry unless the step limit is reached.
@@ -336,9 +344,10 @@ private:
 };
 
 template <>
-inline Event Track<T3Machine>::step_and_book(std::size_t at, PcKind kind, bool quick) {
+template <bool Quick>
+inline Event Track<T3Machine>::step_and_book(std::size_t at, PcKind kind) {
     const std::int32_t bp = state.reg[T3_BP_REGISTER];
-    const Event e = step(at, quick);
+    const Event e = step<Quick>(at);
     if (e == Event::error) return e;
     if (kind == PcKind::call) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
     else leave();
@@ -365,10 +374,11 @@ inline bool Track<IcodeMachine>::returned(std::size_t, std::uint64_t, std::uint6
 }
 
 template <>
-inline Event Track<IcodeMachine>::step_and_book(std::size_t at, PcKind, bool quick) {
+template <bool Quick>
+inline Event Track<IcodeMachine>::step_and_book(std::size_t at, PcKind) {
     const std::size_t calls = state.frame_count;
     const std::int32_t bp = state.bp;
-    const Event e = step(at, quick);
+    const Event e = step<Quick>(at);
     if (e == Event::error) return e;
     if (state.frame_count > calls) enter(state.pc, state.rads, bp);
     else if (state.frame_count < calls) leave();
