@@ -456,12 +456,16 @@ void trim(std::string* change) {
 }
 
 // The end of an instruction executed alone: what it leaves in locals (the
-// record, the stack's top) back in the state, and its step counted.
+// record, the stack's top) back in the state, and its step counted. The
+// depth is found from the top it started at (`top0`, at depth `depth0`),
+// which the compiler folds into the depth moved by what the instruction
+// pushed and popped.
 [[gnu::always_inline]] inline Event leave_one(IcodeState& s, const IcodeInstruction* in, std::int32_t record,
-                                              const std::int32_t* top) {
+                                              const std::int32_t* top, const std::int32_t* top0,
+                                              std::size_t depth0) {
     s.pc = in->pos;
     s.record = record;
-    s.depth = static_cast<std::size_t>(top - s.stack_words.data());
+    s.depth = depth0 + static_cast<std::size_t>(top - top0);
     ++s.steps;
     return Event::none;
 }
@@ -568,6 +572,8 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if (s.frame_rows.size() < s.frame_count) s.frame_rows.resize(s.frame_count);
     }
     std::int32_t* top = s.stack_words.data() + s.depth;
+    [[maybe_unused]] const std::int32_t* const top0 = top;  // at the pace of one: where the top was
+    [[maybe_unused]] const std::size_t depth0 = s.depth;
     // At the pace of one the floor, the frame rows, bp and the last jump
     // are used where they stand in the state, so that an instruction reads
     // and writes only what it uses; running, they live in locals.
@@ -654,7 +660,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
 #define ICODE_NEXT                                          \
     do {                                                    \
         if constexpr (one) {                                \
-            return leave_one(s, in, static_cast<std::int32_t>(in - records), top); \
+            return leave_one(s, in, static_cast<std::int32_t>(in - records), top, top0, depth0); \
         } else if constexpr (Go == Pace::counted) {         \
             if (--left < 0) [[unlikely]] goto spent;        \
             goto* labels[static_cast<int>(in->op)];         \
@@ -668,7 +674,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     do {                                                 \
         ++in;                                            \
         if constexpr (one)                               \
-            return leave_one(s, in, at_record + 1, top); \
+            return leave_one(s, in, at_record + 1, top, top0, depth0); \
         else if constexpr (Go != Pace::runs)             \
             ICODE_NEXT;                                  \
         else                                             \

@@ -114,6 +114,16 @@ struct Session::Impl {
     // The machines each drive moves, found again when the leader changes.
     std::array<Machines, 3> drive_rows{};
     std::array<StepPlan, 3> step_plans{};  // per drive: how a step moves its machines
+    // All ones while nothing is under way, 0 while a control is, found
+    // again wherever the job changes (note_job): a drive's plan masked with
+    // it is none while a control is under way, so that a step started in one
+    // call reads one entry.
+    std::uint8_t idle_mask = 0;
+    void note_job() { idle_mask = leg_count != 0 || stepping() ? 0 : UINT8_MAX; }
+    StepPlan idle_plan(std::size_t drive) const {
+        static_assert(static_cast<int>(StepPlan::none) == 0);
+        return static_cast<StepPlan>(static_cast<std::uint8_t>(step_plans[drive]) & idle_mask);
+    }
     void find_drives() {
         for (Drive d : {Drive::t3, Drive::icode, Drive::both}) {
             const Machines ms = find_driven(d);
@@ -122,6 +132,7 @@ struct Session::Impl {
                                                       : ms.rows[0] == Machine::t3 ? StepPlan::t3
                                                                                   : StepPlan::icode;
         }
+        note_job();
     }
     const Machines& driven_machines(Drive d) const { return drive_rows[static_cast<std::size_t>(d) % drive_rows.size()]; }
 
@@ -171,6 +182,7 @@ struct Session::Impl {
         if (r.control == Control::step) {
             // one instruction needs no leg: the next advance() ticks each machine
             step_plan = step_plans[static_cast<std::size_t>(driven)];
+            idle_mask = 0;  // a step under way
             return;
         }
         const Machines& ms = driven_machines(driven);
@@ -184,6 +196,7 @@ struct Session::Impl {
             leg.leashed = i > 0 && leg.kind == LegKind::forward && r.control != Control::step;
             leg_rows[leg_count++] = leg;
         }
+        note_job();
     }
 
     void set_breakpoints(std::vector<int> lines) {
@@ -258,6 +271,7 @@ struct Session::Impl {
         if (leg_count == 0 && !stepping()) return;
         leg_count = 0;
         step_plan = StepPlan::none;
+        note_job();
         settle_following();
     }
 
@@ -273,20 +287,33 @@ struct Session::Impl {
         if (budget == 0) return Progress::running;
         const StepPlan plan = step_plan;
         step_plan = StepPlan::none;
+        idle_mask = UINT8_MAX;  // a step has no leg
         tick_driven(plan);
         return Progress::done;
     }
 
     // A step of one instruction started and done in one go. With nothing
-    // under way (the common case: one compare of the two at once) it goes
-    // straight to the drive's plan.
+    // under way and one machine driven (the common case: one entry read)
+    // it goes straight to that machine's tick.
     bool step_now(Drive d) {
-        static_assert(sizeof(step_plan) == 1 && static_cast<int>(StepPlan::none) == 0);
-        if ((leg_count | static_cast<std::size_t>(step_plan)) != 0) [[unlikely]] cancel();
         auto row = static_cast<std::size_t>(d);
-        if (row >= drive_rows.size()) [[unlikely]] row %= drive_rows.size();
-        const StepPlan plan = step_plans[row];
-        if (plan == StepPlan::rows) driven = static_cast<Drive>(row);  // what tick_rows moves
+        if (row >= step_plans.size()) [[unlikely]] row %= step_plans.size();
+        const StepPlan plan = idle_plan(row);
+        if (plan == StepPlan::t3) {
+            following = Following::t3;
+            return t3.tick();
+        }
+        if (plan == StepPlan::icode) {
+            following = Following::icode;
+            return icode.tick();
+        }
+        return step_now_otherwise(static_cast<Drive>(row));
+    }
+    // The same with a control under way, which ends first, or both driven.
+    [[gnu::noinline]] bool step_now_otherwise(Drive d) {
+        if (leg_count != 0 || stepping()) cancel();
+        const StepPlan plan = step_plans[static_cast<std::size_t>(d)];
+        if (plan == StepPlan::rows) driven = d;  // what tick_rows moves
         return tick_driven(plan);
     }
 
@@ -330,6 +357,7 @@ struct Session::Impl {
             if (!leg.finished) return Progress::running;
         if (align_after_out()) return Progress::running;
         leg_count = 0;
+        note_job();
         settle_following();
         return Progress::done;
     }
@@ -401,6 +429,7 @@ struct Session::Impl {
         leg.aligning = true;
         leg_rows[0] = leg;
         leg_count = 1;
+        note_job();
         return true;
     }
 

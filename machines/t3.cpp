@@ -605,9 +605,10 @@ Event leave(T3State& s, const T3Locals& l, std::string* change, Event e) {
 }
 
 // The end of an instruction executed alone: its pc and its step; the
-// flags are already in the state.
-[[gnu::always_inline]] inline Event leave_one(T3State& s, const T3Instruction* in, const T3Instruction* code) {
-    s.pc = static_cast<std::size_t>(in - code);
+// flags are already in the state. The pc is kept as an index beside the
+// record: the next one, or where the instruction jumped.
+[[gnu::always_inline]] inline Event leave_one(T3State& s, std::size_t next_pc) {
+    s.pc = next_pc;
     ++s.steps;
     return Event::none;
 }
@@ -665,6 +666,7 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
     std::int32_t* const reg = s.reg.data();
     std::int32_t* const mem = s.memory.data();
     const T3Instruction* in = code + s.pc;
+    std::size_t next_pc = s.pc + 1;  // at the pace of one: where the instruction goes on
     // the flags: at the pace of one used where they stand in the state,
     // running kept in locals
     std::int32_t flag_result_ = one ? 0 : s.flag_result;
@@ -711,7 +713,7 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
 #define T3_NEXT                                      \
     do {                                             \
         if constexpr (one) {                         \
-            return leave_one(s, in, code);           \
+            return leave_one(s, next_pc);              \
         } else {                                     \
             if (--left < 0) [[unlikely]] goto spent; \
             goto* labels[static_cast<int>(in->op)];  \
@@ -723,10 +725,12 @@ Event interpret(const T3Program& p, T3State& s, std::uint64_t budget, std::strin
         reg[RD] = v_;                                        \
         if constexpr (Trace) trace_register(change, RD, v_); \
     } while (false)
-#define T3_JUMP(TO)                                     \
+#define T3_JUMP(TO)                                      \
     do {                                                \
-        if constexpr (Trace) trace_jump(change, p, TO); \
-        in = code + (TO);                               \
+        const auto to_ = (TO);                          \
+        if constexpr (Trace) trace_jump(change, p, to_); \
+        in = code + to_;                                \
+        next_pc = static_cast<std::size_t>(to_);        \
     } while (false)
 #define T3_FLAGS flags_of(T3_FLAG_RESULT, T3_FLAG_OVERFLOW)
 // rD = the word at an address.

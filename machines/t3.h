@@ -99,11 +99,13 @@ struct T3State {
     // reg[0] to reg[31]; reg[0] stays 0, what is written into rz goes into
     // reg[rz_sink], which no instruction reads.
     std::array<std::int32_t, 33> reg{};
+    // (the steps apart from the pc: a single step writes both, each with a
+    // plain add, where side by side the compiler pairs them in a vector)
+    std::uint64_t steps = 0;     // instructions executed
     // The flags are kept as the last ALU result and its overflow.
     std::int32_t flag_result = 1;
     bool flag_overflow = false;
     std::size_t pc = 0;          // index of the instruction the next step executes
-    std::uint64_t steps = 0;     // instructions executed
     Stats stats;                 // loads, stores and calls (instructions: see steps)
     std::string output;          // what the program printed
     Event end = Event::none;     // stop or error once the run is over

@@ -75,7 +75,14 @@ void find_runs(Track<IcodeMachine>& icode) {
 }
 
 // The rows the ticks read: each pc's line, whether it calls or returns, and
-// whether its tick may take the short way.
+// the way its tick may go.
+template <class M>
+PcRow<M> row_of(typename M::StepOne step, PcKind kind, bool prints, int line) {
+    if (prints) return {step, line, kind, TickWay::full};
+    if (kind == PcKind::plain && line != 0) return {step, line, kind, TickWay::line_and_step};
+    return {step, line, kind, TickWay::framed};
+}
+
 void find_rows(Track<T3Machine>& t3) {
     const std::vector<T3Instruction>& code = t3.program.code;
     t3.pc_rows.assign(code.size(), PcRow<T3Machine>{});
@@ -83,7 +90,7 @@ void find_rows(Track<T3Machine>& t3) {
         const T3Op op = code[pc].op;
         const PcKind kind = op == T3Op::jal ? PcKind::call : op == T3Op::jr ? PcKind::ret : PcKind::plain;
         const bool prints = op == T3Op::print || op == T3Op::printch;
-        t3.pc_rows[pc] = {T3Machine::step_entry(t3.program, pc), t3.pc_line[pc], kind, !prints};
+        t3.pc_rows[pc] = row_of<T3Machine>(T3Machine::step_entry(t3.program, pc), kind, prints, t3.pc_line[pc]);
     }
     t3.pc_row_count = t3.pc_rows.size();
 }
@@ -95,14 +102,15 @@ void find_rows(Track<IcodeMachine>& icode) {
     icode.pc_rows.assign(n, PcRow<IcodeMachine>{});
     for (std::size_t p = 0; p < n; ++p) {
         PcKind kind = PcKind::plain;
-        bool quick = false;
         if (p < program.code.size() && program.starts_at(static_cast<int>(p))) {
             const std::uint8_t op = program.code[p];
             if (op == Call) kind = PcKind::call;
             if (op == Ret0 || op == Ret1) kind = PcKind::ret;
-            quick = op != Print && op != Printch;
+            icode.pc_rows[p] = row_of<IcodeMachine>(IcodeMachine::step_entry(program, p), kind,
+                                                     op == Print || op == Printch, icode.pc_line[p]);
+        } else {
+            icode.pc_rows[p] = {IcodeMachine::step_entry(program, p), icode.pc_line[p], PcKind::plain, TickWay::full};
         }
-        icode.pc_rows[p] = {IcodeMachine::step_entry(program, p), icode.pc_line[p], kind, quick};
     }
     icode.pc_row_count = icode.pc_rows.size();
 }

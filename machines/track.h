@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/registers.h"
@@ -55,17 +56,29 @@ using Marks = std::vector<bool>;
 // What a tick books around the instruction at a pc.
 enum class PcKind : std::uint8_t { plain, call, ret };
 
-// Per pc: its source line (0 for none), whether its instruction calls or
-// returns, and whether a tick of it may take the short way (an instruction
-// that does not print), read in one go by a tick.
-// `step` is the machine's one-instruction entry for the instruction there.
+// How a tick of the instruction at a pc may go when nothing else is due:
+// the full way (it prints, or no instruction starts there); the shortest
+// way, the line and the step alone (it neither calls nor returns and has a
+// source line); or the short way through a function of its own (a call, a
+// return, an instruction without a line).
+enum class TickWay : std::uint8_t { full, line_and_step, framed };
+
+// Per pc, what a tick reads in one go: the machine's one-instruction entry
+// for the instruction there, its source line (0 for none), whether it
+// calls or returns, and the way its tick may go.
 template <class M>
 struct PcRow {
     typename M::StepOne step = nullptr;
     std::int32_t line = 0;
     PcKind kind = PcKind::plain;
-    bool quick = false;
+    TickWay way = TickWay::full;
 };
+
+// Whether a running machine's pc always has a row: the target's pc is the
+// index of an instruction or of the end marker after the last one, which
+// its step reads without a check; an icode pc may be any position.
+template <class M>
+inline constexpr bool pc_always_has_row = std::is_same_v<M, T3Machine>;
 
 template <class M>
 struct Track {
@@ -122,23 +135,55 @@ struct Track {
     // a frame where the instruction calls or returns, the output where it
     // printed, a snapshot where one is due. The common tick, an instruction
     // that does not print, with no snapshot due after it and the step limit
-    // not reached, is the step, the line and a call's or return's frame;
-    // where it ends the run it goes on to the rest of the book; any other
+    // not reached, is the line and the step (and a call's or return's frame
+    // in a function of its own); where it ends the run it goes on to the
+    // rest of the book; any other
     // tick goes the full way.
     [[gnu::always_inline]] bool tick() {
         const std::size_t at = pc();
-        if (at < pc_row_count && book.tick < quick_until) [[likely]] {
+        const std::uint64_t now = book.tick;
+        if (now < quick_until && has_row(at)) [[likely]] {
             const PcRow<M>& row = pc_rows.data()[at];
-            if (row.quick) [[likely]] {
-                if (row.line != 0) book.last_line = row.line;
-                const Event e = row.kind == PcKind::plain ? row.step(program, state) : frame_step(at, row.kind);
-                ++book.tick;
+            if (row.way == TickWay::line_and_step) [[likely]] {
+                book.last_line = row.line;  // it has one
+                book.tick = now + 1;  // the step does not read the book
+                const Event e = row.step(program, state);
                 if (e == Event::none) [[likely]] return true;
-                quick_until = 0;  // it stopped or failed
-                return after_step(e);
+                return after_quick_stop(e);
+            }
+            if (row.way == TickWay::framed) {
+                if (row.kind == PcKind::call) return framed_tick<PcKind::call>(at);
+                if (row.kind == PcKind::ret) return framed_tick<PcKind::ret>(at);
+                return framed_tick<PcKind::plain>(at);
             }
         }
         return slow_tick();
+    }
+
+    // A tick the short way of a call, a return or an instruction without a
+    // line (its pc has a row), one function for each, which keeps only what
+    // it needs across the step.
+    template <PcKind K>
+    [[gnu::noinline]] bool framed_tick(std::size_t at) {
+        if (const int l = pc_rows.data()[at].line; l != 0) book.last_line = l;
+        const Event e = K == PcKind::plain ? pc_rows.data()[at].step(program, state) : step_and_book<true>(at, K);
+        ++book.tick;
+        if (e == Event::none) [[likely]] return true;
+        return after_quick_stop(e);
+    }
+
+    // The rest of the book after a tick the short way, counted, whose step
+    // stopped or failed.
+    [[gnu::noinline]] bool after_quick_stop(Event e) {
+        quick_until = 0;
+        return after_step(e);
+    }
+
+    // Whether the pc of a running machine has a row (a tick before
+    // quick_until has a running machine).
+    bool has_row(std::size_t at) const {
+        if constexpr (pc_always_has_row<M>) return true;
+        return at < pc_row_count;
     }
 
     // A tick the full way, from a tick that could not take the short one,
@@ -161,7 +206,7 @@ struct Track {
             if (row.line != 0) book.last_line = row.line;
             kind = row.kind;
         }
-        const Event e = kind == PcKind::plain ? step() : step_and_book(at, kind);
+        const Event e = kind == PcKind::plain ? step() : step_and_book<false>(at, kind);
         ++book.tick;
         return after_step(e);
     }
@@ -244,9 +289,15 @@ private:
     }
 
     // One step of the call or return at `at`, and the book's frames; the
-    // step's event.
+    // step's event. `Quick`: a tick the short way, which calls the row's
+    // entry (its pc has a row and the step limit is not reached).
+    template <bool Quick>
     Event step_and_book(std::size_t at, PcKind kind);
-    [[gnu::noinline]] Event frame_step(std::size_t at, PcKind kind) { return step_and_book(at, kind); }
+    template <bool Quick>
+    [[gnu::always_inline]] Event step(std::size_t at) {
+        if constexpr (Quick) return pc_rows.data()[at].step(program, state);
+        return step();
+    }
     // One step of a run that is not over, through the machine's
     // one-instruction entry unless the step limit is reached.
     [[gnu::always_inline]] Event step() {
@@ -293,9 +344,10 @@ private:
 };
 
 template <>
+template <bool Quick>
 inline Event Track<T3Machine>::step_and_book(std::size_t at, PcKind kind) {
     const std::int32_t bp = state.reg[T3_BP_REGISTER];
-    const Event e = step();
+    const Event e = step<Quick>(at);
     if (e == Event::error) return e;
     if (kind == PcKind::call) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
     else leave();
@@ -322,10 +374,11 @@ inline bool Track<IcodeMachine>::returned(std::size_t, std::uint64_t, std::uint6
 }
 
 template <>
-inline Event Track<IcodeMachine>::step_and_book(std::size_t, PcKind) {
+template <bool Quick>
+inline Event Track<IcodeMachine>::step_and_book(std::size_t at, PcKind) {
     const std::size_t calls = state.frame_count;
     const std::int32_t bp = state.bp;
-    const Event e = step();
+    const Event e = step<Quick>(at);
     if (e == Event::error) return e;
     if (state.frame_count > calls) enter(state.pc, state.rads, bp);
     else if (state.frame_count < calls) leave();
