@@ -69,6 +69,7 @@ export function mountRunPanel(ctx) {
     breakpoints: [],
     furthest: { t3: 0, icode: 0 },  // the ticks run so far since the start
     verdict: null,
+    moved: false,        // a control has moved the machines since the program loaded
   };
   const exp = (window.explorer = window.explorer || {});
   const worker = startRunWorker(message => received(message));
@@ -145,6 +146,7 @@ export function mountRunPanel(ctx) {
 
   // A control under way keeps the panel "running" until the worker answers.
   async function sendControl(op, machines, arg) {
+    state.moved = true;
     state.busy += 1;
     state.running = true;
     root.dataset.running = 'true';
@@ -201,14 +203,17 @@ export function mountRunPanel(ctx) {
   }
 
   // Sets a marker through ctx only when its lines change (each mark
-  // repaints its view), and brings a machine's place into sight.
+  // repaints its view), and brings a machine's place into sight once a
+  // control has moved it: the places of a program just loaded are marked
+  // where the reader's views stand, which the worker's first answer,
+  // coming when it comes, must not scroll away.
   const marked = new Map();
   function mark(how, cls, lines) {
     const key = `${how}:${cls}`;
     const text = lines.join(',');
     if (marked.get(key) === text) return;
     marked.set(key, text);
-    ctx[how](cls, lines, (cls === 'run-t3' || cls === 'run-icode') && lines.length > 0);
+    ctx[how](cls, lines, state.moved && (cls === 'run-t3' || cls === 'run-icode') && lines.length > 0);
   }
 
   function markPlaces() {
@@ -296,6 +301,7 @@ export function mountRunPanel(ctx) {
       return;
     }
     state.generation += 1;
+    state.moved = false;
     state.machines = {};
     state.shown = null;
     state.verdict = null;
