@@ -47,6 +47,17 @@ public:
         text += name;
         text += "\":";
     }
+
+    // An array of `items`, each written by `item` between the commas.
+    template <typename T, typename Item>
+    void list(const std::vector<T>& items, Item item) {
+        text.push_back('[');
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) text.push_back(',');
+            item(items[i]);
+        }
+        text.push_back(']');
+    }
 };
 
 // The trace's texts, each once, by its index.
@@ -267,78 +278,63 @@ private:
 };
 
 void write_tokens(Json& json, const std::vector<TraceToken>& tokens) {
-    json.raw("[");
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        json.raw(i > 0 ? ",{" : "{");
-        json.key("kind", true); json.number(tokens[i].kind);
-        json.key("text"); json.bytes(tokens[i].text);
-        json.key("line"); json.number(tokens[i].line);
+    json.list(tokens, [&](const TraceToken& t) {
+        json.raw("{");
+        json.key("kind", true); json.number(t.kind);
+        json.key("text"); json.bytes(t.text);
+        json.key("line"); json.number(t.line);
         json.raw("}");
-    }
-    json.raw("]");
+    });
 }
 
 void write_code(Json& json, const std::vector<TraceInstruction>& code) {
-    json.raw("[");
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        json.raw(i > 0 ? ",{" : "{");
-        json.key("pos", true); json.number(code[i].position);
-        json.key("op"); json.bytes(opcode_name(static_cast<std::uint8_t>(code[i].op)));
-        json.key("line"); json.number(code[i].line);
-        json.key("token"); json.number(code[i].token);
+    json.list(code, [&](const TraceInstruction& c) {
+        json.raw("{");
+        json.key("pos", true); json.number(c.position);
+        json.key("op"); json.bytes(opcode_name(static_cast<std::uint8_t>(c.op)));
+        json.key("line"); json.number(c.line);
+        json.key("token"); json.number(c.token);
         json.raw("}");
-    }
-    json.raw("]");
+    });
 }
 
 void write_patches(Json& json, const std::vector<TracePatch>& patches) {
-    json.raw("[");
-    for (std::size_t i = 0; i < patches.size(); ++i) {
-        json.raw(i > 0 ? ",{" : "{");
-        json.key("pos", true); json.number(patches[i].position);
-        json.key("value"); json.number(patches[i].value);
+    json.list(patches, [&](const TracePatch& p) {
+        json.raw("{");
+        json.key("pos", true); json.number(p.position);
+        json.key("value"); json.number(p.value);
         json.raw("}");
-    }
-    json.raw("]");
+    });
 }
 
 void write_globals(Json& json, const std::vector<TraceSymbol>& globals) {
-    json.raw("[");
-    for (std::size_t i = 0; i < globals.size(); ++i) {
-        json.raw(i > 0 ? ",{" : "{");
-        json.key("name", true); json.bytes(globals[i].name);
-        json.key("kind"); json.number(globals[i].kind);
-        json.key("addr"); json.number(globals[i].addr);
-        json.key("count"); json.number(globals[i].count);
+    json.list(globals, [&](const TraceSymbol& g) {
+        json.raw("{");
+        json.key("name", true); json.bytes(g.name);
+        json.key("kind"); json.number(g.kind);
+        json.key("addr"); json.number(g.addr);
+        json.key("count"); json.number(g.count);
         json.raw("}");
-    }
-    json.raw("]");
+    });
 }
 
 void write_functions(Json& json, const std::vector<TraceFunction>& functions) {
-    json.raw("[");
-    for (std::size_t i = 0; i < functions.size(); ++i) {
-        json.raw(i > 0 ? ",{" : "{");
-        json.key("name", true); json.bytes(functions[i].name);
-        json.key("locals"); json.raw("[");
-        for (std::size_t k = 0; k < functions[i].locals.size(); ++k) {
-            json.raw(k > 0 ? ",{" : "{");
-            json.key("name", true); json.bytes(functions[i].locals[k].name);
-            json.key("addr"); json.number(functions[i].locals[k].addr);
+    json.list(functions, [&](const TraceFunction& f) {
+        json.raw("{");
+        json.key("name", true); json.bytes(f.name);
+        json.key("locals");
+        json.list(f.locals, [&](const TraceLocal& l) {
+            json.raw("{");
+            json.key("name", true); json.bytes(l.name);
+            json.key("addr"); json.number(l.addr);
             json.raw("}");
-        }
-        json.raw("]}");
-    }
-    json.raw("]");
+        });
+        json.raw("}");
+    });
 }
 
 void write_texts(Json& json, const std::vector<std::string>& texts) {
-    json.raw("[");
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) json.raw(",");
-        json.bytes(texts[i]);
-    }
-    json.raw("]");
+    json.list(texts, [&](const std::string& t) { json.bytes(t); });
 }
 
 void write_rules(Json& json) {

@@ -137,8 +137,7 @@ struct Track {
     // that does not print, with no snapshot due after it and the step limit
     // not reached, is the line and the step (and a call's or return's frame
     // in a function of its own); where it ends the run it goes on to the
-    // rest of the book; any other
-    // tick goes the full way.
+    // rest of the book; any other tick goes the full way.
     [[gnu::always_inline]] bool tick() {
         const std::size_t at = pc();
         const std::uint64_t now = book.tick;
