@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "machines/icode_machine.h"
@@ -46,8 +47,17 @@ public:
         }
         return *this;
     }
-    FrameStack(FrameStack&&) noexcept = default;
-    FrameStack& operator=(FrameStack&&) noexcept = default;
+    FrameStack(FrameStack&& other) noexcept : rows_(std::move(other.rows_)), count_(other.count_) {
+        other.count_ = 0;
+    }
+    FrameStack& operator=(FrameStack&& other) noexcept {
+        if (this != &other) {
+            rows_ = std::move(other.rows_);
+            count_ = other.count_;
+            other.count_ = 0;  // as empty as its rows
+        }
+        return *this;
+    }
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
