@@ -9,7 +9,10 @@
 //                                and prints nanoseconds per simulated instruction
 //   session_bench N MODE MACHINE one pass for callgrind: MODE is load (the
 //                                compile only), run (the run loop), bare (the
-//                                machine's step once per instruction), step (the
+//                                machine's step once per instruction), least (one
+//                                call per instruction into the operation's own
+//                                function, no book kept: the floor of any
+//                                session's single step), step (the
 //                                single-step path, one call per control),
 //                                control (the same by start and advance) or
 //                                session (one `run` control of the session);
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "driver/api.h"
 #include "machines/icode_machine.h"
@@ -78,6 +82,47 @@ std::uint64_t bare_steps(const machines::SessionInput& in, Machine m) {
     machines::IcodeState s;
     while (s.end == machines::Event::none) machines::step_icode(p, s, machines::DEFAULT_STEP_LIMIT);
     return s.steps;
+}
+
+// The least a single step through any session can cost: one call per
+// instruction into a function that calls the operation's own function for
+// the pc (as the session's table holds it) and answers whether the run goes
+// on, with no book kept (no line, no tick, no frames, no snapshots).
+template <class M>
+struct Least {
+    typename M::Program program;
+    typename M::State state;
+    std::vector<typename M::StepOne> rows;  // per pc
+};
+
+template <class M>
+[[gnu::noinline]] bool least_step(Least<M>& l) {
+    const auto pc = static_cast<std::size_t>(l.state.pc);
+    if (pc >= l.rows.size()) [[unlikely]]
+        return M::step_one(l.program, l.state) == machines::Event::none || l.state.end == machines::Event::none;
+    const machines::Event e = l.rows[pc](l.program, l.state);
+    return e == machines::Event::none || l.state.end == machines::Event::none;
+}
+
+template <class M>
+std::uint64_t least_steps(Least<M>& l, std::size_t pcs) {
+    for (std::size_t pc = 0; pc < pcs; ++pc) l.rows.push_back(M::step_entry(l.program, pc));
+    while (least_step(l)) {
+    }
+    return l.state.steps;
+}
+
+std::uint64_t least_steps(const machines::SessionInput& in, Machine m) {
+    machines::RunResult failed;
+    if (m == Machine::t3) {
+        Least<machines::T3Machine> l;
+        machines::load_t3(in.t3_text, "prog.t3", l.program, failed);
+        return least_steps(l, l.program.code.size());
+    }
+    Least<machines::IcodeMachine> l;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(in.object_bytes.data());
+    machines::load_icode({bytes, in.object_bytes.size()}, "prog.out", l.program, failed);
+    return least_steps(l, static_cast<std::size_t>(l.program.code_top));
 }
 
 // The single-step path: one control of one instruction per instruction,
@@ -150,6 +195,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[2], "control") == 0) count = control_steps(in, m);
         else if (std::strcmp(argv[2], "session") == 0) count = session_run(in, m);
         else if (std::strcmp(argv[2], "bare") == 0) count = bare_steps(in, m);
+        else if (std::strcmp(argv[2], "least") == 0) count = least_steps(in, m);
         std::printf("%llu\n", static_cast<unsigned long long>(count));
         return 0;
     }

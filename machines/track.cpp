@@ -86,13 +86,28 @@ PcRow<M> row_of(typename M::StepOne step, PcKind kind, bool prints, int line) {
 void find_rows(Track<T3Machine>& t3) {
     const std::vector<T3Instruction>& code = t3.program.code;
     t3.pc_rows.assign(code.size(), PcRow<T3Machine>{});
+    t3.pc_calls.assign(code.size(), CallRow{});
     for (std::size_t pc = 0; pc < code.size(); ++pc) {
         const T3Op op = code[pc].op;
         const PcKind kind = op == T3Op::jal ? PcKind::call : op == T3Op::jr ? PcKind::ret : PcKind::plain;
         const bool prints = op == T3Op::print || op == T3Op::printch;
         t3.pc_rows[pc] = row_of<T3Machine>(T3Machine::step_entry(t3.program, pc), kind, prints, t3.pc_line[pc]);
+        if (kind == PcKind::call)  // a jal's label is resolved at load
+            t3.pc_calls[pc] = {static_cast<std::int32_t>(code[pc].target), static_cast<std::int32_t>(pc + 1)};
     }
     t3.pc_row_count = t3.pc_rows.size();
+}
+
+// The record of the icode instruction at position p, which starts there.
+const IcodeInstruction& record_of(const IcodeProgram& program, std::size_t p) {
+    return program.records[static_cast<std::size_t>(program.record_at[p])];
+}
+
+// An icode call whose callee the load found, with the frame it makes; any
+// other call fails when it is executed.
+bool goes_to_callee(IcodeOp op) {
+    return op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
+           op == IcodeOp::call_one_value;
 }
 
 void find_rows(Track<IcodeMachine>& icode) {
@@ -100,6 +115,7 @@ void find_rows(Track<IcodeMachine>& icode) {
     const IcodeProgram& program = icode.program;
     const std::size_t n = icode.pc_line.size();
     icode.pc_rows.assign(n, PcRow<IcodeMachine>{});
+    icode.pc_calls.assign(n, CallRow{});
     for (std::size_t p = 0; p < n; ++p) {
         PcKind kind = PcKind::plain;
         if (p < program.code.size() && program.starts_at(static_cast<int>(p))) {
@@ -108,6 +124,11 @@ void find_rows(Track<IcodeMachine>& icode) {
             if (op == Ret0 || op == Ret1) kind = PcKind::ret;
             icode.pc_rows[p] = row_of<IcodeMachine>(IcodeMachine::step_entry(program, p), kind,
                                                      op == Print || op == Printch, icode.pc_line[p]);
+            const IcodeInstruction& r = record_of(program, p);
+            if (kind == PcKind::call && goes_to_callee(r.op))
+                icode.pc_calls[p] = {r.callee, r.rads};
+            else if (kind == PcKind::call)
+                icode.pc_rows[p].way = TickWay::full;
         } else {
             icode.pc_rows[p] = {IcodeMachine::step_entry(program, p), icode.pc_line[p], PcKind::plain, TickWay::full};
         }

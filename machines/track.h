@@ -59,8 +59,8 @@ enum class PcKind : std::uint8_t { plain, call, ret };
 // How a tick of the instruction at a pc may go when nothing else is due:
 // the full way (it prints, or no instruction starts there); the shortest
 // way, the line and the step alone (it neither calls nor returns and has a
-// source line); or the short way through a function of its own (a call, a
-// return, an instruction without a line).
+// source line); or the short way through a function of its own (a call
+// whose callee is known, a return, an instruction without a line).
 enum class TickWay : std::uint8_t { full, line_and_step, framed };
 
 // Per pc, what a tick reads in one go: the machine's one-instruction entry
@@ -72,6 +72,13 @@ struct PcRow {
     std::int32_t line = 0;
     PcKind kind = PcKind::plain;
     TickWay way = TickWay::full;
+};
+
+// Per pc of a call that goes to a known place: the callee's pc and the pc
+// where the caller goes on (what the call's frame records).
+struct CallRow {
+    std::int32_t callee_pc = 0;
+    std::int32_t return_pc = 0;
 };
 
 // Whether a running machine's pc always has a row: the target's pc is the
@@ -99,6 +106,7 @@ struct Track {
     std::vector<int> pc_position;  // per pc: its code position, 0 for none
     std::vector<std::uint32_t> pc_run;  // per pc: instructions that may run as one batch, at least 1
     std::vector<PcRow<M>> pc_rows; // per pc: its entry, line and kind, for the ticks
+    std::vector<CallRow> pc_calls; // per pc: where a call there goes and returns to
     std::size_t pc_row_count = 0;  // pc_rows.size(), read by every tick
     Timeline<State> timeline;
     std::uint64_t step_limit = DEFAULT_STEP_LIMIT;
@@ -160,14 +168,34 @@ struct Track {
     }
 
     // A tick the short way of a call, a return or an instruction without a
-    // line (its pc has a row), one function for each, which keeps only what
-    // it needs across the step.
+    // line (its pc has a row), one function for each. The book is kept
+    // before the step, from what the row knows (a call's callee and return
+    // pc), so that nothing lives across the step; a step that fails takes
+    // it back, as if it had not been kept.
     template <PcKind K>
     [[gnu::noinline]] bool framed_tick(std::size_t at) {
-        if (const int l = pc_rows.data()[at].line; l != 0) book.last_line = l;
-        const Event e = K == PcKind::plain ? pc_rows.data()[at].step(program, state) : step_and_book<true>(at, K);
+        const PcRow<M>& row = pc_rows.data()[at];
+        if (row.line != 0) book.last_line = row.line;
+        if constexpr (K == PcKind::call) enter(pc_calls.data()[at].callee_pc, pc_calls.data()[at].return_pc, bp());
+        if constexpr (K == PcKind::ret) {
+            calls_before_return = book.frames.size();
+            line_before_return = book.last_line;
+            leave();
+        }
         ++book.tick;
+        const Event e = row.step(program, state);
         if (e == Event::none) [[likely]] return true;
+        return framed_stop<K>(e);
+    }
+    // After a framed tick whose step stopped or failed: the book of a call
+    // or return that failed taken back, then the rest of the book.
+    template <PcKind K>
+    [[gnu::noinline]] bool framed_stop(Event e) {
+        if (e == Event::error && K == PcKind::call) leave();
+        if (e == Event::error && K == PcKind::ret) {
+            book.frames.restore_size(calls_before_return);
+            book.last_line = line_before_return;
+        }
         return after_quick_stop(e);
     }
 
@@ -205,7 +233,7 @@ struct Track {
             if (row.line != 0) book.last_line = row.line;
             kind = row.kind;
         }
-        const Event e = kind == PcKind::plain ? step() : step_and_book<false>(at, kind);
+        const Event e = kind == PcKind::plain ? step() : step_and_book(at, kind);
         ++book.tick;
         return after_step(e);
     }
@@ -277,6 +305,14 @@ struct Track {
     }
 
 private:
+    // What a framed tick of a return keeps to take it back.
+    std::size_t calls_before_return = 0;
+    std::int32_t line_before_return = 0;
+
+    std::int32_t bp() const {
+        if constexpr (std::is_same_v<M, T3Machine>) return state.reg[T3_BP_REGISTER];
+        else return state.bp;
+    }
     void enter(std::int32_t callee_pc, std::int32_t return_pc, std::int32_t bp) {
         book.frames.push_back(RawFrame{callee_pc, return_pc, bp, book.last_line});
         book.last_line = 0;
@@ -288,15 +324,8 @@ private:
     }
 
     // One step of the call or return at `at`, and the book's frames; the
-    // step's event. `Quick`: a tick the short way, which calls the row's
-    // entry (its pc has a row and the step limit is not reached).
-    template <bool Quick>
+    // step's event.
     Event step_and_book(std::size_t at, PcKind kind);
-    template <bool Quick>
-    [[gnu::always_inline]] Event step(std::size_t at) {
-        if constexpr (Quick) return pc_rows.data()[at].step(program, state);
-        return step();
-    }
     // One step of a run that is not over, through the machine's
     // one-instruction entry unless the step limit is reached.
     [[gnu::always_inline]] Event step() {
@@ -343,10 +372,9 @@ private:
 };
 
 template <>
-template <bool Quick>
 inline Event Track<T3Machine>::step_and_book(std::size_t at, PcKind kind) {
     const std::int32_t bp = state.reg[T3_BP_REGISTER];
-    const Event e = step<Quick>(at);
+    const Event e = step();
     if (e == Event::error) return e;
     if (kind == PcKind::call) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
     else leave();
@@ -373,11 +401,10 @@ inline bool Track<IcodeMachine>::returned(std::size_t, std::uint64_t, std::uint6
 }
 
 template <>
-template <bool Quick>
-inline Event Track<IcodeMachine>::step_and_book(std::size_t at, PcKind) {
+inline Event Track<IcodeMachine>::step_and_book(std::size_t, PcKind) {
     const std::size_t calls = state.frame_count;
     const std::int32_t bp = state.bp;
-    const Event e = step<Quick>(at);
+    const Event e = step();
     if (e == Event::error) return e;
     if (state.frame_count > calls) enter(state.pc, state.rads, bp);
     else if (state.frame_count < calls) leave();

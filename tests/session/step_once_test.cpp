@@ -128,5 +128,29 @@ TEST(StepOnce, MeetsAFreshRunAtEveryTickAtSnapshotsTheLimitAndAfterAStepBack) {
     }
 }
 
+// Recursions that run out of memory, one with one parameter and one with
+// two (so that the last call's arguments or its callee's frame word are the
+// first to fall outside memory), stepped one instruction a call to their
+// end, end as a run to the end does: a call that fails keeps no frame.
+TEST(StepOnce, EndsARunawayRecursionAsARunToTheEndDoes) {
+    const char* const runaways[] = {"f(n) {\n  return f(n + 1);\n}\nmain() {\n  f(1);\n}\n",
+                                    "g(a, b) {\n  return g(a + 1, b);\n}\nmain() {\n  g(1, 2);\n}\n"};
+    bool failed_at_a_call = false;
+    for (const char* source : runaways) {
+        SCOPED_TRACE(source);
+        Session stepped(input_of(source)), ran(input_of(source));
+        while (stepped.step_once(Drive::both)) {
+        }
+        run(ran, Control::run, Drive::both);
+        for (Machine m : {Machine::t3, Machine::icode}) {
+            EXPECT_EQ(stepped.status(m), machines::status_bad_address);
+            EXPECT_EQ(snapshot(stepped, m), snapshot(ran, m));
+            EXPECT_GT(stepped.depth(m), 10000u);
+        }
+        failed_at_a_call |= stepped.icode_state().error.find("(Call)") != std::string::npos;
+    }
+    EXPECT_TRUE(failed_at_a_call);
+}
+
 }  // namespace
 }  // namespace sessiontest
