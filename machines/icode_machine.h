@@ -121,8 +121,9 @@ struct IcodeProgram {
     int owner_of(int p) const;    // row of the function the code at p belongs to
 };
 
-// One active call.
-struct IcodeFrame {
+// One active call; 32 bytes, so that the rows' count and a row's place
+// need no division or multiplication.
+struct alignas(32) IcodeFrame {
     std::size_t saved_base;  // the caller's part of the operand stack begins here
     std::int32_t callee;     // position of the called function's Func
     bool pushes;             // its return pushes retv (the callee's retq)
