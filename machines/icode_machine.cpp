@@ -262,7 +262,7 @@ private:
 };
 
 // The moves from each of the first `count` records that jumps or calls to
-// the record of its target; a call also gets the record after it, its
+// the record of its target (a jump also its index); a call also gets the record after it, its
 // callee's position, the position it returns to and the highest bp at
 // which its arguments fit in memory.
 void resolve_targets(IcodeProgram& p, std::size_t count) {
@@ -276,7 +276,10 @@ void resolve_targets(IcodeProgram& p, std::size_t count) {
         const std::int32_t to = targets.of(target);  // may add a record
         IcodeInstruction& r = p.records[i];
         r.link = (to - static_cast<std::int32_t>(i)) * bytes;
-        if (jump) continue;
+        if (jump) {
+            r.back = to;
+            continue;
+        }
         r.back = static_cast<std::int32_t>(i) + 1;
         r.callee = target;
         r.rads = r.pos + 3;
@@ -740,12 +743,14 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     do {                                                                  \
         if constexpr (Go == Pace::runs) left += in->run - 1;              \
     } while (false)
-#define ICODE_JUMP                                                \
-    do {                                                          \
-        if constexpr (Trace) *change += format("-> %d ", in->a);  \
-        ICODE_FROM(in);                                           \
-        in = moved(in, in->link);                                 \
-        ICODE_ROOM;                                               \
+#define ICODE_JUMP                                                                  \
+    do {                                                                            \
+        if constexpr (Trace) *change += format("-> %d ", in->a);                    \
+        ICODE_FROM(in);                                                             \
+        if constexpr (one) /* at its target, whose record's index the record keeps */ \
+            return leave_one(s, moved(in, in->link), in->back, top, top0, depth0);  \
+        in = moved(in, in->link);                                                   \
+        ICODE_ROOM;                                                                 \
     } while (false)
 // The operations whose one body serves several records, then the body of
 // each operation after its label.

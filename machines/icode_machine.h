@@ -87,8 +87,9 @@ struct IcodeInstruction {
     std::int32_t a = 0;     // the operand; Func, Ret: the frame size pv + lv + 1; Call: the pv of the callee
     std::int32_t link = 0;  // Jmp, Jz, Call: bytes from this record to that of the target
     std::int32_t pos = 0;   // its code position
-    // A Call that goes to a Func, resolved for its frame row: the record
-    // after it, its callee's position, the position after it (rads), and the
+    // A Jmp or Jz: `back` is the index of its target's record. A Call that
+    // goes to a Func, resolved for its frame row: the record after it
+    // (`back`), its callee's position, the position after it (rads), and the
     // highest bp for which all its arguments' words bp + 1 .. bp + pv are in
     // memory.
     std::int32_t back = 0;
