@@ -262,7 +262,7 @@ private:
 };
 
 // The moves from each of the first `count` records that jumps or calls to
-// the record of its target; a call also gets the record after it, its
+// the record of its target (a jump also its index); a call also gets the record after it, its
 // callee's position, the position it returns to and the highest bp at
 // which its arguments fit in memory.
 void resolve_targets(IcodeProgram& p, std::size_t count) {
@@ -276,7 +276,10 @@ void resolve_targets(IcodeProgram& p, std::size_t count) {
         const std::int32_t to = targets.of(target);  // may add a record
         IcodeInstruction& r = p.records[i];
         r.link = (to - static_cast<std::int32_t>(i)) * bytes;
-        if (jump) continue;
+        if (jump) {
+            r.back = to;
+            continue;
+        }
         r.back = static_cast<std::int32_t>(i) + 1;
         r.callee = target;
         r.rads = r.pos + 3;
@@ -459,15 +462,43 @@ void trim(std::string* change) {
 // record, the stack's top) back in the state, and its step counted. The
 // depth is found from the top it started at (`top0`, at depth `depth0`),
 // which the compiler folds into the depth moved by what the instruction
-// pushed and popped.
+// pushed and popped; an instruction that leaves the top where it was (a
+// Func, a Jmp) stores none.
 [[gnu::always_inline]] inline Event leave_one(IcodeState& s, const IcodeInstruction* in, std::int32_t record,
                                               const std::int32_t* top, const std::int32_t* top0,
                                               std::size_t depth0) {
     s.pc = in->pos;
     s.record = record;
-    s.depth = depth0 + static_cast<std::size_t>(top - top0);
+    if (top != top0) s.depth = depth0 + static_cast<std::size_t>(top - top0);
     ++s.steps;
     return Event::none;
+}
+
+// The end of a call or a return executed alone: control at position `pc`
+// and its record, `depth` words on the stack, the step counted.
+[[gnu::always_inline]] inline Event leave_landed(IcodeState& s, std::int32_t pc, std::int32_t record,
+                                                 std::size_t depth) {
+    s.pc = pc;
+    s.record = record;
+    s.depth = depth;
+    ++s.steps;
+    return Event::none;
+}
+
+// A return executed alone to a position other than after its call: its
+// record looked up (none where no instruction starts, which the next step
+// reports). Apart, so that the return after its call keeps few registers.
+[[gnu::cold, gnu::noinline]] Event land_elsewhere(const IcodeProgram& p, IcodeState& s, std::int32_t to,
+                                                  std::size_t depth) {
+    const auto at = static_cast<std::uint32_t>(to);
+    const bool starts = at < p.record_at.size() && p.record_at[at] >= 0;
+    return leave_landed(s, to, starts ? p.record_at[at] : -1, depth);
+}
+
+// Whether `i` is the index of a record, found without dividing by the
+// size of one.
+[[gnu::always_inline]] inline bool is_record(const IcodeProgram& p, std::uint32_t i) {
+    return std::size_t{i} * sizeof(IcodeInstruction) < p.records.size() * sizeof(IcodeInstruction);
 }
 
 // Doubles the room of the operand stack until `room` words are free above
@@ -514,8 +545,12 @@ inline const IcodeInstruction* moved(const IcodeInstruction* in, std::int32_t by
 // used in the state where they stand (only the record and the stack's top
 // are in locals, put back as the index after the record's and the depth), a
 // push checks its one word of room (the next run makes the room of its own),
-// and a call or a return goes on at the pace of one_call, so that the others
-// need few registers and none saved. Given an operation (`Only`), the pace
+// the stack's checks compare depths, and a call or a return goes on at the
+// pace of one_call, so that the others need few registers and none saved.
+// A call or a return puts back where it lands as the position and record
+// it knows (the callee's, from the record of its position; the record
+// after the call, from the frame row), not from the record's address; a
+// return elsewhere looks its record up in a function of its own. Given an operation (`Only`), the pace
 // of one is that operation's body alone: the dispatch is a switch that goes
 // to its label, and the compiler drops every other body, which makes the
 // small function of each operation that the single step's table calls.
@@ -563,7 +598,6 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     const auto record_count_ = one ? 0 : static_cast<std::uint32_t>(p.records.size());
 #define ICODE_RECORD_AT (one ? p.record_at.data() : record_at_)
 #define ICODE_POSITIONS (one ? static_cast<std::uint32_t>(p.record_at.size()) : positions_)
-#define ICODE_RECORD_COUNT (one ? static_cast<std::uint32_t>(p.records.size()) : record_count_)
     std::int32_t* const mem_ = one ? nullptr : s.memory.data();
 #define ICODE_MEMORY (one ? s.memory.data() : mem_)
     const std::size_t room = p.push_room;
@@ -579,10 +613,20 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     // and writes only what it uses; running, they live in locals.
     std::int32_t* floor_ = one ? nullptr : s.stack_words.data() + s.base;
 #define ICODE_FLOOR (one ? s.stack_words.data() + s.base : floor_)
-#define ICODE_SET_FLOOR(P)                                                            \
-    do {                                                                             \
-        if constexpr (one) s.base = static_cast<std::size_t>((P) - s.stack_words.data()); \
-        else floor_ = (P);                                                           \
+// At the pace of one: the depth of a place in the stack's words, from
+// where the top was (which the compiler folds into the depth).
+#define ICODE_DEPTH_OF(P) (depth0 + static_cast<std::size_t>((P) - top0))
+#define ICODE_SET_FLOOR(P)                         \
+    do {                                          \
+        if constexpr (one) s.base = ICODE_DEPTH_OF(P); \
+        else floor_ = (P);                        \
+    } while (false)
+// The floor as an index of the stack's words, and set from one.
+#define ICODE_FLOOR_INDEX (one ? s.base : static_cast<std::size_t>(floor_ - s.stack_words.data()))
+#define ICODE_SET_FLOOR_INDEX(I)                          \
+    do {                                                 \
+        if constexpr (one) s.base = (I);                 \
+        else floor_ = s.stack_words.data() + (I);        \
     } while (false)
     // top <= limit on landing
     std::int32_t* limit = one ? nullptr : s.stack_words.data() + (s.stack_words.size() - room);
@@ -633,8 +677,15 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         trim(change);                                                                 \
         return Event::error;                                                          \
     } while (false)
-#define ICODE_NEED(N) \
-    if ((N) == 1 ? top <= ICODE_FLOOR : top < ICODE_FLOOR + (N)) [[unlikely]] ICODE_FAIL(status_stack_empty, "pop from an empty stack")
+// The words of the running function's part of the stack, and the check
+// that it has N (at the pace of one from the depths, which needs no
+// pointer to compare).
+#define ICODE_HEIGHT \
+    (one ? ICODE_DEPTH_OF(top) - s.base : static_cast<std::size_t>(top - floor_))
+#define ICODE_NEED(N)                                                                                   \
+    if (one ? ((N) == 1 ? ICODE_DEPTH_OF(top) <= s.base : ICODE_DEPTH_OF(top) < s.base + (N))            \
+            : ((N) == 1 ? top <= floor_ : top < floor_ + (N))) [[unlikely]]                             \
+    ICODE_FAIL(status_stack_empty, "pop from an empty stack")
 #define ICODE_CHECK_ADDRESS(A)                                                   \
     if ((A) >= static_cast<std::uint32_t>(base::memory_words)) [[unlikely]]     \
     ICODE_FAIL(status_bad_address, address_message(static_cast<std::int32_t>(A)))
@@ -692,12 +743,14 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     do {                                                                  \
         if constexpr (Go == Pace::runs) left += in->run - 1;              \
     } while (false)
-#define ICODE_JUMP                                                \
-    do {                                                          \
-        if constexpr (Trace) *change += format("-> %d ", in->a);  \
-        ICODE_FROM(in);                                           \
-        in = moved(in, in->link);                                 \
-        ICODE_ROOM;                                               \
+#define ICODE_JUMP                                                                  \
+    do {                                                                            \
+        if constexpr (Trace) *change += format("-> %d ", in->a);                    \
+        ICODE_FROM(in);                                                             \
+        if constexpr (one) /* at its target, whose record's index the record keeps */ \
+            return leave_one(s, moved(in, in->link), in->back, top, top0, depth0);  \
+        in = moved(in, in->link);                                                   \
+        ICODE_ROOM;                                                                 \
     } while (false)
 // The operations whose one body serves several records, then the body of
 // each operation after its label.
@@ -715,7 +768,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
             if (s.frame_count >= s.frame_rows.size()) [[unlikely]]                                     \
                 return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
         const std::int32_t pv = (ONE) ? 1 : in->a; /* 0 to 65535 */                                    \
-        if (!Trace && static_cast<std::size_t>(top - ICODE_FLOOR) >= static_cast<std::size_t>(pv) &&   \
+        if (!Trace && ICODE_HEIGHT >= static_cast<std::size_t>(pv) &&                                  \
             static_cast<std::uint32_t>(ICODE_BP) <= in->bp_most) {                                           \
             top -= pv;                                                                                 \
             std::int32_t* const args = ICODE_MEMORY + ICODE_BP + 1;                                                   \
@@ -736,7 +789,6 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
                 if constexpr (Trace) trace_store(change, static_cast<std::int32_t>(a), v);             \
             }                                                                                          \
         }                                                                                              \
-        ++s.stats.calls;                                                                               \
         if constexpr (!one) /* at the pace of one there is a row free */                             \
             if (frame_ == frames_end) [[unlikely]] {                                                   \
                 const auto used = static_cast<std::size_t>(frame_ - s.frame_rows.data());              \
@@ -744,11 +796,14 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
                 frame_ = s.frame_rows.data() + used;                                                   \
                 frames_end = s.frame_rows.data() + s.frame_rows.size();                                \
             }                                                                                          \
-        ICODE_PUSH_FRAME((IcodeFrame{static_cast<std::size_t>(ICODE_FLOOR - s.stack_words.data()),    \
-                                     in->callee, PUSHES, in->back}));                                  \
+        const std::size_t caller_floor = ICODE_FLOOR_INDEX;                                            \
         ICODE_SET_FLOOR(top);                                                                          \
+        ICODE_PUSH_FRAME((IcodeFrame{caller_floor, in->callee, PUSHES, in->back}));                    \
+        ++s.stats.calls; /* apart from the stores' count: two adds, not one of a vector */            \
         s.rads = in->rads; /* the position after the Call */                                           \
         if constexpr (Trace) *change += format("rads=%d -> %d ", s.rads, in->callee);                  \
+        if constexpr (one) /* at the callee's Func, whose record a call always has */                \
+            return leave_landed(s, in->callee, ICODE_RECORD_AT[in->callee], ICODE_DEPTH_OF(top));      \
         in = moved(in, in->link);                                                                      \
         ICODE_ROOM;                                                                                    \
         ICODE_NEXT;                                                                                    \
@@ -765,7 +820,7 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         if constexpr (one) /* no call to return from, or rows missing */                             \
             if (s.frame_count - 1 >= s.frame_rows.size()) [[unlikely]]                                 \
                 return interpret<false, Pace::runs>(p, state, 1, nullptr, nullptr);                    \
-        ICODE_WORD_FREE; /* for the word it may push */                                                \
+        if constexpr (!VALUE) ICODE_WORD_FREE; /* for the word it may push (a Ret1 pushes one it pops) */ \
         std::int32_t value;                                                                            \
         if constexpr (VALUE) {                                                                         \
             ICODE_NEED(1);                                                                             \
@@ -785,24 +840,33 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
         } else {                                                                                       \
             to = s.rads;                                                                               \
         }                                                                                              \
-        ICODE_BP = sub_wrapped(ICODE_BP, in->a);                                                                   \
-        if constexpr (Trace) *change += format("bp=%d -> %d ", ICODE_BP, s.rads);                            \
-        if (ICODE_FRAME == s.frame_rows.data()) [[unlikely]]                                           \
-            ICODE_FAIL(status_bad_jump, "return without a call");                                      \
+        /* At the pace of one bp is stored apart from rads (which the compiler would pair in one */   \
+        /* vector store), and the last jump early, which frees the record's register. */              \
+        const std::int32_t down = sub_wrapped(ICODE_BP, in->a);                                        \
+        if constexpr (!one) ICODE_BP = down;                                                           \
+        if constexpr (Trace) *change += format("bp=%d -> %d ", down, s.rads);                          \
+        if constexpr (!one) /* at the pace of one there is a row */                                    \
+            if (ICODE_FRAME == s.frame_rows.data()) [[unlikely]]                                       \
+                ICODE_FAIL(status_bad_jump, "return without a call");                                  \
+        if constexpr (one) ICODE_FROM(in); /* nothing fails after this */                              \
         const IcodeFrame& row = ICODE_POP_FRAME;                                                       \
+        [[maybe_unused]] const std::size_t below = ICODE_FLOOR_INDEX; /* where the value goes */      \
         top = ICODE_FLOOR;                                                                             \
-        ICODE_SET_FLOOR(s.stack_words.data() + row.saved_base);                                        \
+        ICODE_SET_FLOOR_INDEX(row.saved_base);                                                         \
         if constexpr (Trace) {                                                                         \
             if (row.pushes) ICODE_PUSH(value);                                                         \
         } else {                                                                                       \
             *top = value; /* in the room */                                                            \
             top += row.pushes;                                                                         \
         }                                                                                              \
+        if constexpr (one) ICODE_BP = down;                                                            \
         const auto back = static_cast<std::uint32_t>(row.back);                                        \
-        ICODE_FROM(in);                                                                                \
-        if (back < ICODE_RECORD_COUNT && records[back].pos == to) [[likely]] {                         \
+        if constexpr (!one) ICODE_FROM(in);                                                            \
+        if ((one ? is_record(p, back) : back < record_count_) && records[back].pos == to) [[likely]] { \
+            if constexpr (one) return leave_landed(s, to, static_cast<std::int32_t>(back), below + row.pushes); \
             in = records + back; /* back after the Call */                                             \
         } else {                                                                                       \
+            if constexpr (one) return land_elsewhere(p, s, to, below + row.pushes);                    \
             if (static_cast<std::uint32_t>(to) >= ICODE_POSITIONS || ICODE_RECORD_AT[to] < 0) /* the next step reports it */ \
                 return leave(s, ICODE_LOCALS(to, -1), change, Event::none);                            \
             in = records + ICODE_RECORD_AT[to];                                                        \
@@ -1031,11 +1095,13 @@ fell_off:
 #undef ICODE_PC
 #undef ICODE_RECORD_AT
 #undef ICODE_POSITIONS
-#undef ICODE_RECORD_COUNT
 #undef ICODE_BP
 #undef ICODE_MEMORY
 #undef ICODE_FLOOR
 #undef ICODE_SET_FLOOR
+#undef ICODE_DEPTH_OF
+#undef ICODE_FLOOR_INDEX
+#undef ICODE_SET_FLOOR_INDEX
 #undef ICODE_FRAME
 #undef ICODE_PUSH_FRAME
 #undef ICODE_POP_FRAME
@@ -1045,6 +1111,7 @@ fell_off:
 #undef ICODE_FAIL
 #undef ICODE_DEFER
 #undef ICODE_HAND_ON
+#undef ICODE_HEIGHT
 #undef ICODE_NEED
 #undef ICODE_CHECK_ADDRESS
 #undef ICODE_PUSH

@@ -87,8 +87,9 @@ struct IcodeInstruction {
     std::int32_t a = 0;     // the operand; Func, Ret: the frame size pv + lv + 1; Call: the pv of the callee
     std::int32_t link = 0;  // Jmp, Jz, Call: bytes from this record to that of the target
     std::int32_t pos = 0;   // its code position
-    // A Call that goes to a Func, resolved for its frame row: the record
-    // after it, its callee's position, the position after it (rads), and the
+    // A Jmp or Jz: `back` is the index of its target's record. A Call that
+    // goes to a Func, resolved for its frame row: the record after it
+    // (`back`), its callee's position, the position after it (rads), and the
     // highest bp for which all its arguments' words bp + 1 .. bp + pv are in
     // memory.
     std::int32_t back = 0;
@@ -121,8 +122,9 @@ struct IcodeProgram {
     int owner_of(int p) const;    // row of the function the code at p belongs to
 };
 
-// One active call.
-struct IcodeFrame {
+// One active call; 32 bytes, so that the rows' count and a row's place
+// need no division or multiplication.
+struct alignas(32) IcodeFrame {
     std::size_t saved_base;  // the caller's part of the operand stack begins here
     std::int32_t callee;     // position of the called function's Func
     bool pushes;             // its return pushes retv (the callee's retq)

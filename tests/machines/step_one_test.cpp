@@ -2,7 +2,8 @@
 // at a budget of one instruction: on every program of the machine cases
 // and of the run tools' fuzz corpora, and on compiled programs that call
 // deep and keep long expressions on the stack (so that the frame rows and
-// the operand stack grow), stepped side by side to the end or to a step
+// the operand stack grow) or return elsewhere than after their call,
+// stepped side by side to the end or to a step
 // limit, the two states are the same after every step (the icode
 // machine's record of the pc included; of its operand stack the words in
 // use, the room above them being each path's own).
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "driver/api.h"
+#include "icode/opcodes.h"
 #include "machines/icode_machine.h"
 #include "machines/t3.h"
 #include "support/files.h"
@@ -129,6 +131,45 @@ TEST(StepOne, DeepCallsStepAsTheInterpreterDoes) {
     EXPECT_EQ(icode_end.status, status_division_by_zero);
     EXPECT_GT(icode_end.stack_words.size(), IcodeState{}.stack_words.size());  // grown on the way
     EXPECT_GT(icode_end.frame_rows.size(), IcodeState{}.frame_rows.size());
+}
+
+// f keeps its return position in its frame (it calls h) and overwrites
+// it through the address of its parameter (n at bp - 2, the position at
+// bp): its return goes on at `position` instead of after its call.
+std::string returning_to(int position) {
+    return "h() { return 1; }\nf(n) {\n  h();\n  p = &n + 2;\n  *p = " + std::to_string(position) +
+           ";\n  return n;\n}\nmain() { print(f(5)); print(7); }\n";
+}
+
+TEST(StepOne, AReturnElsewhereStepsAsTheInterpreterDoes) {
+    // The code: 1 Call main, 4 Stop, ..., main at 44 with its Call f at 52,
+    // then 55 Print, 56 Lit 7, 59 Print, 60 Ret0.
+    struct Case {
+        int position;
+        int status;
+        const char* output;
+    };
+    const Case cases[] = {
+        {56, status_stopped, "7"},  // inside main past the call's own return position
+        {4, status_stopped, ""},    // the start-up code's Stop
+        {1, status_step_limit, ""}, // the start-up code's Call of main, again and again
+        {2, status_bad_jump, ""},   // inside that Call: no instruction starts there
+        {9999, status_bad_jump, ""},  // past the code
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const compiler::Result r = compiler::compile_source(returning_to(c.position), "elsewhere.c");
+        ASSERT_TRUE(r.out.written);
+        IcodeProgram p;
+        RunResult failed;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(r.out.bytes.data());
+        ASSERT_TRUE(load_icode({data, r.out.bytes.size()}, "elsewhere.out", p, failed)) << failed.error;
+        ASSERT_EQ(p.code[52], compiler::Call);  // the layout the cases name
+        IcodeState end;
+        step_side_by_side<IcodeMachine>(p, LIMIT, end);
+        EXPECT_EQ(end.status, c.status);
+        EXPECT_EQ(end.output, c.output);
+    }
 }
 
 TEST(StepOne, TheTargetStepsAsItsInterpreterDoes) {
