@@ -9,10 +9,10 @@
 //                                and prints nanoseconds per simulated instruction
 //   session_bench N MODE MACHINE one pass for callgrind: MODE is load (the
 //                                compile only), run (the run loop), bare (the
-//                                machine's step once per instruction), least (one
-//                                call per instruction into the operation's own
-//                                function, no book kept: the floor of any
-//                                session's single step), step (the
+//                                machine's step once per instruction), least (the
+//                                operation's own function called per instruction,
+//                                no book kept: the floor of any session's single
+//                                step), step (the
 //                                single-step path, one call per control),
 //                                control (the same by start and advance) or
 //                                session (one `run` control of the session);
@@ -84,10 +84,11 @@ std::uint64_t bare_steps(const machines::SessionInput& in, Machine m) {
     return s.steps;
 }
 
-// The least a single step through any session can cost: one call per
-// instruction into a function that calls the operation's own function for
-// the pc (as the session's table holds it) and answers whether the run goes
-// on, with no book kept (no line, no tick, no frames, no snapshots).
+// The least a single step through any session can cost: per instruction,
+// the operation's own function for the pc called (as the session's table
+// holds it) and whether the run goes on, with no book kept (no line, no
+// tick, no frames, no snapshots), in the loop itself as the session's step
+// is in the bench's loop.
 template <class M>
 struct Least {
     typename M::Program program;
@@ -96,7 +97,7 @@ struct Least {
 };
 
 template <class M>
-[[gnu::noinline]] bool least_step(Least<M>& l) {
+bool least_step(Least<M>& l) {
     const auto pc = static_cast<std::size_t>(l.state.pc);
     if (pc >= l.rows.size()) [[unlikely]]
         return M::step_one(l.program, l.state) == machines::Event::none || l.state.end == machines::Event::none;
