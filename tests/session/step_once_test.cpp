@@ -152,5 +152,28 @@ TEST(StepOnce, EndsARunawayRecursionAsARunToTheEndDoes) {
     EXPECT_TRUE(failed_at_a_call);
 }
 
+// f overwrites the position its return goes back to (its parameter n is at
+// bp - 2, the kept position at bp on both machines) with one where no
+// instruction is: the target's return fails, the icode machine's lands and
+// fails at the next step. Stepped one instruction a call, each ends as a
+// run to the end does, the failed return's frame still there.
+TEST(StepOnce, EndsAReturnThatGoesNowhereAsARunToTheEndDoes) {
+    for (const char* to : {"9999", "-1"}) {
+        SCOPED_TRACE(to);
+        const std::string source = std::string("h() { return 1; }\nf(n) {\n  h();\n  p = &n + 2;\n  *p = ") + to +
+                                   ";\n  return n;\n}\nmain() {\n  print(f(5));\n}\n";
+        Session stepped(input_of(source)), ran(input_of(source));
+        while (stepped.step_once(Drive::both)) {
+        }
+        run(ran, Control::run, Drive::both);
+        for (Machine m : {Machine::t3, Machine::icode}) {
+            EXPECT_EQ(stepped.status(m), machines::status_bad_jump);
+            EXPECT_EQ(snapshot(stepped, m), snapshot(ran, m));
+        }
+        EXPECT_EQ(stepped.depth(Machine::t3), 2u);  // main and f: the return failed
+        EXPECT_EQ(stepped.depth(Machine::icode), 1u);  // main: f returned, nowhere
+    }
+}
+
 }  // namespace
 }  // namespace sessiontest
