@@ -294,7 +294,9 @@ struct Session::Impl {
 
     // A step of one instruction started and done in one go. With nothing
     // under way and one machine driven (the common case: one entry read)
-    // it goes straight to that machine's tick.
+    // it goes straight to that machine's tick. That case is tick_driven's,
+    // written out again here: through tick_driven g++ lays the loop out
+    // dearer by some 3 native instructions a step on the target.
     bool step_now(Drive d) {
         auto row = static_cast<std::size_t>(d);
         if (row >= step_plans.size()) [[unlikely]] row %= step_plans.size();

@@ -75,10 +75,11 @@ void find_runs(Track<IcodeMachine>& icode) {
 }
 
 // The rows the ticks read: each pc's line, whether it calls or returns, and
-// the way its tick may go.
+// the way its tick may go (`full_way`: it prints, or it is a call that
+// fails wherever it is executed).
 template <class M>
-PcRow<M> row_of(typename M::StepOne step, PcKind kind, bool prints, int line) {
-    if (prints) return {step, line, kind, TickWay::full};
+PcRow<M> row_of(typename M::StepOne step, PcKind kind, bool full_way, int line) {
+    if (full_way) return {step, line, kind, TickWay::full};
     if (kind == PcKind::plain && line != 0) return {step, line, kind, TickWay::line_and_step};
     return {step, line, kind, TickWay::framed};
 }
@@ -122,13 +123,12 @@ void find_rows(Track<IcodeMachine>& icode) {
             const std::uint8_t op = program.code[p];
             if (op == Call) kind = PcKind::call;
             if (op == Ret0 || op == Ret1) kind = PcKind::ret;
-            icode.pc_rows[p] = row_of<IcodeMachine>(IcodeMachine::step_entry(program, p), kind,
-                                                     op == Print || op == Printch, icode.pc_line[p]);
             const IcodeInstruction& r = record_of(program, p);
-            if (kind == PcKind::call && goes_to_callee(r.op))
-                icode.pc_calls[p] = {r.callee, r.rads};
-            else if (kind == PcKind::call)
-                icode.pc_rows[p].way = TickWay::full;
+            const bool known_call = kind == PcKind::call && goes_to_callee(r.op);
+            const bool full_way = op == Print || op == Printch || (kind == PcKind::call && !known_call);
+            icode.pc_rows[p] = row_of<IcodeMachine>(IcodeMachine::step_entry(program, p), kind, full_way,
+                                                     icode.pc_line[p]);
+            if (known_call) icode.pc_calls[p] = {r.callee, r.rads};
         } else {
             icode.pc_rows[p] = {IcodeMachine::step_entry(program, p), icode.pc_line[p], PcKind::plain, TickWay::full};
         }

@@ -373,10 +373,10 @@ private:
 
 template <>
 inline Event Track<T3Machine>::step_and_book(std::size_t at, PcKind kind) {
-    const std::int32_t bp = state.reg[T3_BP_REGISTER];
+    const std::int32_t bp_at_call = bp();
     const Event e = step();
     if (e == Event::error) return e;
-    if (kind == PcKind::call) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp);
+    if (kind == PcKind::call) enter(static_cast<std::int32_t>(state.pc), static_cast<std::int32_t>(at + 1), bp_at_call);
     else leave();
     return e;
 }
@@ -403,10 +403,10 @@ inline bool Track<IcodeMachine>::returned(std::size_t, std::uint64_t, std::uint6
 template <>
 inline Event Track<IcodeMachine>::step_and_book(std::size_t, PcKind) {
     const std::size_t calls = state.frame_count;
-    const std::int32_t bp = state.bp;
+    const std::int32_t bp_at_call = bp();
     const Event e = step();
     if (e == Event::error) return e;
-    if (state.frame_count > calls) enter(state.pc, state.rads, bp);
+    if (state.frame_count > calls) enter(state.pc, state.rads, bp_at_call);
     else if (state.frame_count < calls) leave();
     return e;
 }
