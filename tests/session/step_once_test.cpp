@@ -128,6 +128,21 @@ TEST(StepOnce, MeetsAFreshRunAtEveryTickAtSnapshotsTheLimitAndAfterAStepBack) {
     }
 }
 
+// Steps a session of `source` one instruction a call to its end on both
+// machines and expects each to end with `status` as a run to the end does,
+// everything the view reads alike; the stepped session.
+Session stepped_to_the_end_as_a_run(const std::string& source, int status) {
+    Session stepped(input_of(source)), ran(input_of(source));
+    while (stepped.step_once(Drive::both)) {
+    }
+    run(ran, Control::run, Drive::both);
+    for (Machine m : {Machine::t3, Machine::icode}) {
+        EXPECT_EQ(stepped.status(m), status);
+        EXPECT_EQ(snapshot(stepped, m), snapshot(ran, m));
+    }
+    return stepped;
+}
+
 // Recursions that run out of memory, one with one parameter and one with
 // two (so that the last call's arguments or its callee's frame word are the
 // first to fall outside memory), stepped one instruction a call to their
@@ -138,15 +153,8 @@ TEST(StepOnce, EndsARunawayRecursionAsARunToTheEndDoes) {
     bool failed_at_a_call = false;
     for (const char* source : runaways) {
         SCOPED_TRACE(source);
-        Session stepped(input_of(source)), ran(input_of(source));
-        while (stepped.step_once(Drive::both)) {
-        }
-        run(ran, Control::run, Drive::both);
-        for (Machine m : {Machine::t3, Machine::icode}) {
-            EXPECT_EQ(stepped.status(m), machines::status_bad_address);
-            EXPECT_EQ(snapshot(stepped, m), snapshot(ran, m));
-            EXPECT_GT(stepped.depth(m), 10000u);
-        }
+        const Session stepped = stepped_to_the_end_as_a_run(source, machines::status_bad_address);
+        for (Machine m : {Machine::t3, Machine::icode}) EXPECT_GT(stepped.depth(m), 10000u);
         failed_at_a_call |= stepped.icode_state().error.find("(Call)") != std::string::npos;
     }
     EXPECT_TRUE(failed_at_a_call);
@@ -162,14 +170,7 @@ TEST(StepOnce, EndsAReturnThatGoesNowhereAsARunToTheEndDoes) {
         SCOPED_TRACE(to);
         const std::string source = std::string("h() { return 1; }\nf(n) {\n  h();\n  p = &n + 2;\n  *p = ") + to +
                                    ";\n  return n;\n}\nmain() {\n  print(f(5));\n}\n";
-        Session stepped(input_of(source)), ran(input_of(source));
-        while (stepped.step_once(Drive::both)) {
-        }
-        run(ran, Control::run, Drive::both);
-        for (Machine m : {Machine::t3, Machine::icode}) {
-            EXPECT_EQ(stepped.status(m), machines::status_bad_jump);
-            EXPECT_EQ(snapshot(stepped, m), snapshot(ran, m));
-        }
+        const Session stepped = stepped_to_the_end_as_a_run(source, machines::status_bad_jump);
         EXPECT_EQ(stepped.depth(Machine::t3), 2u);  // main and f: the return failed
         EXPECT_EQ(stepped.depth(Machine::icode), 1u);  // main: f returned, nowhere
     }
