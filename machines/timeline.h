@@ -32,63 +32,12 @@ struct RawFrame {
     std::int32_t caller_line = 0;  // the caller's last line, given back on return
 };
 
-// The calls of a run as the session records them, outermost first. Its
-// rows only grow, so that a call on a single step writes a row in place and
-// a return only counts one less; a copy (a snapshot) holds the active rows
-// alone.
-class FrameStack {
-public:
-    FrameStack() = default;
-    FrameStack(const FrameStack& other) : rows_(other.rows_.begin(), other.active_end()), count_(other.count_) {}
-    FrameStack& operator=(const FrameStack& other) {
-        if (this != &other) {
-            rows_.assign(other.rows_.begin(), other.active_end());
-            count_ = other.count_;
-        }
-        return *this;
-    }
-    FrameStack(FrameStack&& other) noexcept : rows_(std::move(other.rows_)), count_(other.count_) {
-        other.count_ = 0;
-    }
-    FrameStack& operator=(FrameStack&& other) noexcept {
-        if (this != &other) {
-            rows_ = std::move(other.rows_);
-            count_ = other.count_;
-            other.count_ = 0;  // as empty as its rows
-        }
-        return *this;
-    }
-
-    std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
-    const RawFrame& operator[](std::size_t i) const { return rows_[i]; }  // i < size()
-    const RawFrame& back() const { return rows_[count_ - 1]; }             // not empty
-    std::size_t capacity() const { return rows_.capacity(); }
-    void push_back(const RawFrame& f) {
-        if (count_ == rows_.size()) [[unlikely]] grow();
-        rows_[count_++] = f;
-    }
-    void pop_back() { --count_; }  // not empty
-    // Back to `n` rows after pops, which left the rows past the count as
-    // they were (n at most the size before them).
-    void restore_size(std::size_t n) { count_ = std::min(n, rows_.size()); }
-
-private:
-    [[gnu::noinline]] void grow() { rows_.resize(std::max<std::size_t>(16, 2 * rows_.size())); }
-    std::vector<RawFrame>::const_iterator active_end() const {
-        return rows_.begin() + static_cast<std::ptrdiff_t>(count_);
-    }
-
-    std::vector<RawFrame> rows_;  // rows_[0 .. count_) are the active calls
-    std::size_t count_ = 0;
-};
-
 // The session's part of a machine's state.
 struct Book {
     std::uint64_t tick = 0;
     std::size_t out_len = 0;     // how much of the run's output has been printed
     std::int32_t last_line = 0;  // last source line executed in the current call
-    FrameStack frames;
+    std::vector<RawFrame> frames;
 };
 
 constexpr std::size_t PAGE_WORDS = 256;  // 1 KB

@@ -178,8 +178,8 @@ struct Track {
         if (row.line != 0) book.last_line = row.line;
         if constexpr (K == PcKind::call) enter(pc_calls.data()[at].callee_pc, pc_calls.data()[at].return_pc, bp());
         if constexpr (K == PcKind::ret) {
-            calls_before_return = book.frames.size();
             line_before_return = book.last_line;
+            returned_from = book.frames.empty() ? std::nullopt : std::optional<RawFrame>(book.frames.back());
             leave();
         }
         ++book.tick;
@@ -193,7 +193,7 @@ struct Track {
     [[gnu::noinline]] bool framed_stop(Event e) {
         if (e == Event::error && K == PcKind::call) leave();
         if (e == Event::error && K == PcKind::ret) {
-            book.frames.restore_size(calls_before_return);
+            if (returned_from) book.frames.push_back(*returned_from);
             book.last_line = line_before_return;
         }
         return after_quick_stop(e);
@@ -306,7 +306,7 @@ struct Track {
 
 private:
     // What a framed tick of a return keeps to take it back.
-    std::size_t calls_before_return = 0;
+    std::optional<RawFrame> returned_from;
     std::int32_t line_before_return = 0;
 
     std::int32_t bp() const {
