@@ -193,14 +193,8 @@ std::size_t pushes_of(IcodeOp op) {
 
 // Control does not go on to the next record (a Jz may).
 bool ends_run(IcodeOp op) {
-    switch (op) {
-    case IcodeOp::jmp: case IcodeOp::call: case IcodeOp::call_value: case IcodeOp::call_one:
-    case IcodeOp::call_one_value: case IcodeOp::call_undefined:
-    case IcodeOp::call_nowhere: case IcodeOp::ret0: case IcodeOp::ret0_save: case IcodeOp::ret1:
-    case IcodeOp::ret1_save: case IcodeOp::stop:
-        return true;
-    default: return false;
-    }
+    return op == IcodeOp::jmp || is_call(op) || op == IcodeOp::call_undefined || op == IcodeOp::call_nowhere ||
+           is_return(op) || op == IcodeOp::stop;
 }
 
 // The most words pushed from any record up to the next record that ends a
@@ -231,11 +225,6 @@ std::size_t decode_records(IcodeProgram& p) {
     end.pos = p.code_top;
     records.push_back(end);
     return records.size() - 1;
-}
-
-bool is_call(IcodeOp op) {
-    return op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
-           op == IcodeOp::call_one_value;
 }
 
 // The record at a jump's or call's target; a position where no instruction
@@ -560,20 +549,20 @@ Event interpret(const IcodeProgram& p, IcodeState* state, std::uint64_t budget, 
     constexpr bool alone = Only >= 0;
     const void* const* labels = nullptr;  // no label's address in the function of one operation
     if constexpr (!alone) {
-    static constexpr const void* label_table[] = {
-        &&lit,  &&lval,   &&lvalg,  &&rval,  &&rvalg,  &&fetch, &&set,   &&index, &&jmp,  &&jz,
-        &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
-        &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
-        &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
-        &&nowhere, &&fell_off, &&call_value, &&call_one, &&call_one_value,
-        // a Lit and the operator after it in one go (fused_operators order)
+        static constexpr const void* label_table[] = {
+            &&lit,  &&lval,   &&lvalg,  &&rval,  &&rvalg,  &&fetch, &&set,   &&index, &&jmp,  &&jz,
+            &&call, &&func,   &&func_save, &&undef, &&ret0, &&ret0_save, &&ret1, &&ret1_save, &&stop,
+            &&add,  &&sub,    &&mul,    &&div,   &&minus,  &&not_,  &&and_,  &&or_,   &&lt,   &&le,
+            &&eq,   &&ne,     &&ge,     &&gt,    &&print,  &&printch, &&call_undefined, &&call_nowhere,
+            &&nowhere, &&fell_off, &&call_value, &&call_one, &&call_one_value,
+            // a Lit and the operator after it in one go (fused_operators order)
 #define ICODE_FUSED_LABEL(NAME) &&lit_##NAME,
-        ICODE_OPERATORS(ICODE_FUSED_LABEL)
+            ICODE_OPERATORS(ICODE_FUSED_LABEL)
 #undef ICODE_FUSED_LABEL
-    };
-    static_assert(std::size(label_table) ==
-                  static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
-    labels = label_table;
+        };
+        static_assert(std::size(label_table) ==
+                      static_cast<std::size_t>(IcodeOp::call_one_value) + 1 + std::size(fused_operators));
+        labels = label_table;
     }
     constexpr bool one = Go == Pace::one || Go == Pace::one_call;
     if (Go == Pace::runs && table) {  // the loader asks where the code of each operation begins
@@ -1140,11 +1129,8 @@ namespace {
 template <int Op>
 Event step_op(const IcodeProgram& p, IcodeState& s) {
     constexpr auto op = static_cast<IcodeOp>(Op);
-    constexpr bool calls = op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
-                           op == IcodeOp::call_one_value;
-    constexpr bool returns = op == IcodeOp::ret0 || op == IcodeOp::ret0_save || op == IcodeOp::ret1 ||
-                             op == IcodeOp::ret1_save;
-    return interpret<false, calls || returns ? Pace::one_call : Pace::one, Op>(p, &s, 1, nullptr, nullptr);
+    constexpr Pace pace = is_call(op) || is_return(op) ? Pace::one_call : Pace::one;
+    return interpret<false, pace, Op>(p, &s, 1, nullptr, nullptr);
 }
 
 // Control where the state's record does not say: looked up first.

@@ -78,6 +78,16 @@ enum class IcodeOp : std::uint8_t {
     call_one_value,
 };
 
+// A Call that goes to a Func the load found: one that makes a frame when
+// it is executed (the other calls always fail).
+constexpr bool is_call(IcodeOp op) {
+    return op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
+           op == IcodeOp::call_one_value;
+}
+constexpr bool is_return(IcodeOp op) {
+    return op == IcodeOp::ret0 || op == IcodeOp::ret0_save || op == IcodeOp::ret1 || op == IcodeOp::ret1_save;
+}
+
 struct IcodeInstruction {
     const void* go = nullptr;  // where the interpreter's code for op begins (set at load)
     IcodeOp op = IcodeOp::nowhere;

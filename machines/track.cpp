@@ -104,12 +104,6 @@ const IcodeInstruction& record_of(const IcodeProgram& program, std::size_t p) {
     return program.records[static_cast<std::size_t>(program.record_at[p])];
 }
 
-// An icode call whose callee the load found, with the frame it makes; any
-// other call fails when it is executed.
-bool goes_to_callee(IcodeOp op) {
-    return op == IcodeOp::call || op == IcodeOp::call_value || op == IcodeOp::call_one ||
-           op == IcodeOp::call_one_value;
-}
 
 void find_rows(Track<IcodeMachine>& icode) {
     using enum compiler::Opcode;
@@ -124,7 +118,7 @@ void find_rows(Track<IcodeMachine>& icode) {
             if (op == Call) kind = PcKind::call;
             if (op == Ret0 || op == Ret1) kind = PcKind::ret;
             const IcodeInstruction& r = record_of(program, p);
-            const bool known_call = kind == PcKind::call && goes_to_callee(r.op);
+            const bool known_call = kind == PcKind::call && is_call(r.op);
             const bool full_way = op == Print || op == Printch || (kind == PcKind::call && !known_call);
             icode.pc_rows[p] = row_of<IcodeMachine>(IcodeMachine::step_entry(program, p), kind, full_way,
                                                      icode.pc_line[p]);
