@@ -15,31 +15,6 @@ import { traceRecords } from '../generated/facts.js';
 // number.
 export const FIELDS = traceRecords;
 
-// Where each field up to the first of varying length lies after the type:
-// {type: {name: k}} (for a count, its own place; `#asm` gives asmFrom,
-// asmTo and asmLines).
-const PLACES = {};
-for (const [type, fields] of Object.entries(FIELDS)) {
-  const places = PLACES[type] = {};
-  let k = 0;
-  for (const f of fields) {
-    if (f === '#asm') {
-      Object.assign(places, { asmFrom: k, asmTo: k + 1, asmLines: k + 2 });
-      k += 3;
-    } else {
-      places[f.replace(/^\$|[*@]$/g, '')] = k++;
-      if (f.endsWith('*') || f.endsWith('@')) break;
-    }
-  }
-}
-
-// Where a field lies in its type's record, for `field` in a loop over
-// many events.
-export const place = (type, name) => PLACES[type][name];
-
-// The one-character-per-byte string of some bytes.
-const textOf = bytes => String.fromCharCode.apply(null, bytes);
-
 // Each type's fields as readers: [name, how] with how one of these.
 const NUMBER = 0, TEXT = 1, LIST = 2, STATE = 3, ASM = 4;
 const READERS = {};
@@ -50,6 +25,31 @@ for (const [type, fields] of Object.entries(FIELDS)) {
         : f.endsWith('*') ? [f.slice(0, -1), LIST]
           : f.endsWith('@') ? [f.slice(0, -1), STATE] : [f, NUMBER]);
 }
+
+// Where each field up to the first of varying length lies after the type:
+// {type: {name: k}} (for a count, its own place; `#asm` gives asmFrom,
+// asmTo and asmLines).
+const PLACES = {};
+for (const [type, readers] of Object.entries(READERS)) {
+  const places = PLACES[type] = {};
+  let k = 0;
+  for (const [name, how] of readers) {
+    if (how === ASM) {
+      Object.assign(places, { asmFrom: k, asmTo: k + 1, asmLines: k + 2 });
+      k += 3;
+    } else {
+      places[name] = k++;
+      if (how === LIST || how === STATE) break;
+    }
+  }
+}
+
+// Where a field lies in its type's record, for `field` in a loop over
+// many events.
+export const place = (type, name) => PLACES[type][name];
+
+// The one-character-per-byte string of some bytes.
+const textOf = bytes => String.fromCharCode.apply(null, bytes);
 
 export class CompileEvents {
   // records, starts: Int32Arrays; texts: strings; assembly: the assembly
